@@ -1,0 +1,41 @@
+#include "engine/storage/player_prefs.hpp"
+
+#include "engine/storage/preferences.hpp"
+
+namespace tl {
+
+Preferences* PlayerPrefs::installed = nullptr;
+
+void PlayerPrefs::Install(Preferences* store) { installed = store; }
+
+Preferences& PlayerPrefs::Current() {
+  if (installed != nullptr) return *installed;
+  static Preferences inMemory;
+  return inMemory;
+}
+
+int PlayerPrefs::GetInt(const std::string& key, int defaultValue) { return Current().GetInt(key, defaultValue); }
+
+float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+  return Current().GetFloat(key, defaultValue);
+}
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+  return Current().GetString(key, defaultValue);
+}
+
+void PlayerPrefs::SetInt(const std::string& key, int value) { Current().SetInt(key, value); }
+
+void PlayerPrefs::SetFloat(const std::string& key, float value) { Current().SetFloat(key, value); }
+
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Current().SetString(key, value); }
+
+bool PlayerPrefs::HasKey(const std::string& key) { return Current().HasKey(key); }
+
+void PlayerPrefs::DeleteKey(const std::string& key) { Current().DeleteKey(key); }
+
+void PlayerPrefs::DeleteAll() { Current().DeleteAll(); }
+
+FileStatus PlayerPrefs::Save() { return Current().Save(); }
+
+}  // namespace tl

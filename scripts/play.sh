@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what the game needs, builds it, starts a local tidelark-server on an embedded SQLite store
+# and opens the game against it (headless when there is no display). Extra arguments go to the game.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/install-deps.sh
+
+build=build/release
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+data=${TIDELARK_HOME:-$HOME/.local/share/tidelark}
+mkdir -p "$data"
+server_pid=""
+if [ -x "$build/server/tidelark-server" ]; then
+  "$build/server/tidelark-server" --config server/config/dev.json --data-dir "$data/server" \
+    --listen 127.0.0.1:8700 --content "$build/content" &
+  server_pid=$!
+  trap 'kill $server_pid 2>/dev/null || true' EXIT
+fi
+
+args=()
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  args+=(--headless)
+fi
+"$build/app/tidelark" --data-dir "$data/game" "${args[@]}" "$@"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds everything with AddressSanitizer and UBSan, starts a throw-away
+# PostgreSQL for the server's store tests, runs every test, and stops the database again.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/install-deps.sh
+
+build=build/test
+jobs=$(nproc)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTL_SANITIZE=ON -DTL_BUILD_TESTS=ON -DTL_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# shellcheck source=scripts/pg-throwaway.sh
+source scripts/pg-throwaway.sh
+pg_start "$root/$build/pg"
+trap pg_stop EXIT
+
+export TL_TEST_PG_URL="$PG_URL"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
