@@ -23,6 +23,9 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine() {
   Shutdown();
+  g_current = this;  // modules may still reach the engine while they end
+  systems_.clear();
+  while (!modules_.empty()) modules_.pop_back();  // newest first
   scenes_.reset();
   routines_.reset();
   g_current = previous_;

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -70,6 +71,20 @@ class Engine {
     }
   }
 
+  /// The engine-owned layer of type T (the physics world, the UI event system...), created on first
+  /// use with `args`, registered as a service and, when it is a System, as a system. Destroyed after
+  /// the scenes when the engine ends.
+  template <class T, class... Args>
+  T& EnsureModule(Args&&... args) {
+    if (T* existing = Service<T>()) return *existing;
+    auto module = std::make_shared<T>(std::forward<Args>(args)...);
+    T* raw = module.get();
+    modules_.push_back(module);
+    SetService<T>(raw);
+    if constexpr (std::is_base_of_v<System, T>) AddSystem(raw);
+    return *raw;
+  }
+
   /// Runs one frame. `realDelta` (s) drives a manual clock; a real clock measures on its own.
   void Tick(float realDelta = 1.f / 60.f);
   /// Runs `frames` frames of 1/60 s each (for tests).
@@ -98,6 +113,7 @@ class Engine {
   std::unique_ptr<SceneManager> scenes_;
   std::vector<System*> systems_;
   std::unordered_map<std::type_index, void*> services_;
+  std::vector<std::shared_ptr<void>> modules_;
   Engine* previous_ = nullptr;
   bool quitRequested_ = false;
   bool shutDown_ = false;
