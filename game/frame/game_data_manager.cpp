@@ -1,0 +1,93 @@
+#include "game/frame/game_data_manager.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/core/singleton.hpp"
+#include "engine/prefab/component_registry.hpp"
+#include "engine/storage/data_folder.hpp"
+#include "engine/storage/player_prefs.hpp"
+#include "game/frame/game_manager.hpp"
+
+TL_REGISTER_COMPONENT(GameDataManager);
+
+void GameDataManager::Awake() { tl::ClaimPersistentSingleton(instance, this); }
+
+void GameDataManager::Start() {
+  if (instance == this) RetrieveData();
+}
+
+void GameDataManager::RetrieveData() {
+  const tl::DataFolder* folder = tl::Engine::Current().Service<tl::DataFolder>();
+  if (folder) {
+    gameData.appPath = folder->persistentDataPath();
+  } else {
+    tl::Log::Warn("No data folder: the player's data is kept in memory only");
+  }
+  gameData.LoadData();
+  userSettings_ = gameData.userSettings;
+  player_data_ = gameData.player_details;
+  if (GameManager::instance) GameManager::instance->playerDirection = userSettings_.playerDirection ? -1 : 1;
+}
+
+void GameDataManager::saveData() {
+  gameData.SaveUserSettingsData(userSettings_);
+  gameData.SavePlayerData(player_data_);
+}
+
+void GameDataManager::OnApplicationPause(bool paused) {
+  if (paused && instance == this) saveData();
+}
+
+void GameDataManager::OnDestroy() {
+  if (instance == this) saveData();
+  tl::ReleaseSingleton(instance, this);
+}
+
+void GameDataManager::SetPlayerData(const Player_Details& details) {
+  player_data_.nickname = details.nickname;
+  player_data_.coin_balance = details.coin_balance;
+  player_data_.cs_btn = details.cs_btn;
+  player_data_.rem_time = details.rem_time;
+}
+
+void GameDataManager::ClearAllData() {
+  gameData.clearAllData();
+  userSettings_ = gameData.userSettings;
+  player_data_ = gameData.player_details;
+}
+
+void GameDataManager::UpdatePlayerDetails(const std::string& email, const std::string& token,
+                                          const std::string& accountId) {
+  player_data_._emailId = email;
+  player_data_._token = token;
+  player_data_._orvaleId = accountId;
+  SavePlayer();
+}
+
+void GameDataManager::UpdatePlayerName(const std::string& name) {
+  player_data_.nickname = name;
+  SavePlayer();
+}
+
+void GameDataManager::UpdatePlayerEmail(const std::string& email) { player_data_._emailId = email; }
+
+void GameDataManager::UpdatePlayerCoins(int coins) {
+  player_data_.coin_balance = coins;
+  SavePlayer();
+}
+
+void GameDataManager::UpdatePlayerEnergyCan(int cans) {
+  player_data_.energy = cans;
+  SavePlayer();
+}
+
+void GameDataManager::UpdateNickNameBtnsStatus(const std::string& csStatus, const std::string& remainingTime) {
+  player_data_.cs_btn = csStatus;
+  player_data_.rem_time = remainingTime;
+  SavePlayer();
+}
+
+void GameDataManager::UpdateFCMToken(const std::string& token) {
+  if (token != player_data_._fcmToken) tl::PlayerPrefs::DeleteKey("fcmUpdated");
+  player_data_._fcmToken = token;
+  SavePlayer();
+}
