@@ -168,10 +168,25 @@ std::string RedactLongRuns(std::string_view text) {
     while (end < text.size() && IsTokenChar(text[end])) ++end;
     while (end < text.size() && text[end] == '=') ++end;  // base64 padding
     const std::string_view run = text.substr(i, end - i);
-    if (run.size() >= kMinTokenRun && LooksRandom(run))
+    if (run.front() == '/' || run.front() == '.' || run.front() == '~') {
+      // A path: only a segment that is itself a long random run is hidden, so file names stay readable.
+      size_t start = 0;
+      while (start <= run.size()) {
+        size_t slash = run.find('/', start);
+        const std::string_view seg = run.substr(start, slash == std::string_view::npos ? run.npos : slash - start);
+        if (seg.size() >= kMinTokenRun && LooksRandom(seg))
+          out += kRedacted;
+        else
+          out.append(seg);
+        if (slash == std::string_view::npos) break;
+        out += '/';
+        start = slash + 1;
+      }
+    } else if (run.size() >= kMinTokenRun && LooksRandom(run)) {
       out += kRedacted;
-    else
+    } else {
       out.append(run);
+    }
     i = end;
   }
   return out;

@@ -30,6 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RedactionCase{"plain text stays", "Loaded 3 themes from /work/main/content/themes",
                       "Loaded 3 themes from /work/main/content/themes"},
+        RedactionCase{"a long path with digits stays readable",
+                      "cannot read /tmp/tidelark-test-20261227-134501/game/lastsurfdata.dat",
+                      "cannot read /tmp/tidelark-test-20261227-134501/game/lastsurfdata.dat"},
         RedactionCase{"query parameter", "GET /get_surf?token=abc123&unit_id=7",
                       "GET /get_surf?token=<redacted>&unit_id=7"},
         RedactionCase{"form field ending in token", "game_token=short1; score=500",
