@@ -1,0 +1,49 @@
+#pragma once
+
+#include "server/clock.hpp"
+#include "server/http/envelope.hpp"
+#include "server/http/form.hpp"
+#include "server/mail/mailer.hpp"
+#include "server/rules/rules.hpp"
+#include "server/store/store.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tls {
+
+/// What every handler may use beside its request: the rules, the mailer, the clock and the
+/// address the game reaches this server at.
+struct ServerContext {
+  const Rules& rules;
+  Mailer& mailer;
+  const Clock& clock;
+  std::string publicBaseUrl;  // ends with '/'
+};
+
+/// One request being handled inside its store transaction.
+struct Call {
+  Call(const Form& form, Tx& tx, const ServerContext& server) : form(form), tx(tx), server(server) {}
+
+  const Form& form;
+  Tx& tx;
+  const ServerContext& server;
+  int64_t now = 0;
+  std::string deviceId;
+  /// The account of the request's token (routes that need one); identity never comes from the form.
+  Account account;
+  Session session;
+  std::string tokenHash;
+  /// Work to do once the transaction has committed (sending mail). A step that fails turns the
+  /// reply into `afterCommitFailure`.
+  std::vector<std::function<bool()>> afterCommit;
+  Reply afterCommitFailure;
+
+  const Rules& rules() const { return server.rules; }
+};
+
+using Handler = Reply (*)(Call&);
+
+}  // namespace tls

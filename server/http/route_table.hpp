@@ -1,0 +1,46 @@
+#pragma once
+
+#include "server/http/call.hpp"
+
+#include <string>
+#include <unordered_map>
+
+namespace tls {
+
+/// Who may call an endpoint.
+enum class Access {
+  Open,           // before a session: no token needed
+  Session,        // a live session token of this device
+  TakeoverGrant,  // the single-use grant that one-time-password login hands out for a device switch
+};
+
+struct Route {
+  Access access = Access::Session;
+  bool write = true;  // runs in a write transaction
+  Handler handler = nullptr;
+};
+
+/// Endpoint name -> route. Filled once at start, read-only while serving.
+class RouteTable {
+ public:
+  void Add(const std::string& endpoint, Route route) { routes[endpoint] = route; }
+  const Route* Find(const std::string& endpoint) const {
+    const auto it = routes.find(endpoint);
+    return it == routes.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, Route> routes;
+};
+
+/// Each resource family adds its endpoints.
+void AddAccountRoutes(RouteTable& table);
+void AddRunRoutes(RouteTable& table);
+void AddCharacterRoutes(RouteTable& table);
+void AddStoreRoutes(RouteTable& table);
+void AddMissionRoutes(RouteTable& table);
+void AddRankingRoutes(RouteTable& table);
+void AddReferralRoutes(RouteTable& table);
+void AddConfigRoutes(RouteTable& table);
+
+}  // namespace tls

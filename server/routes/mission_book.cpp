@@ -1,0 +1,205 @@
+#include "server/routes/mission_book.hpp"
+
+#include "server/security/crypto.hpp"
+
+#include <algorithm>
+
+namespace tls {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kTransIdBytes = 16;
+
+bool IsCounting(const MissionKind& kind) { return !kind.types.empty(); }
+
+int64_t KindProgress(const MissionKind& kind, const json& progress) {
+  if (!progress.is_object() || !progress.contains(kind.name)) return 0;
+  const json& value = progress.at(kind.name);
+  if (IsCounting(kind)) {
+    if (!value.is_object()) return 0;
+    int64_t sum = 0;
+    for (const auto& [key, spec] : kind.types) {
+      if (value.contains(key) && value.at(key).is_number_integer()) {
+        sum += std::clamp<int64_t>(value.at(key).get<int64_t>(), 0, spec.first);
+      }
+    }
+    return sum;
+  }
+  return value.is_number_integer() ? std::clamp<int64_t>(value.get<int64_t>(), 0, kind.target) : 0;
+}
+
+bool MissionComplete(const MissionDef& def, const json& progress) {
+  return std::all_of(def.kinds.begin(), def.kinds.end(),
+                     [&](const MissionKind& k) { return KindProgress(k, progress) >= k.target; });
+}
+
+json ParseProgress(const std::string& text) {
+  json j = json::parse(text, nullptr, false);
+  return j.is_object() ? j : json::object();
+}
+
+Reply KindRecord(const MissionKind& kind, const json& progress, bool missionDone) {
+  const int64_t done = KindProgress(kind, progress);
+  Reply r = Reply::object();
+  r["t"] = 0;
+  r["startTime_Local"] = 0;
+  r["t_v"] = kind.target;
+  r["c"] = 0;
+  r["pc"] = kind.completions;
+  r["cs"] = 0;
+  r["v"] = kind.visit;
+  if (IsCounting(kind)) {
+    const json stored = progress.contains(kind.name) ? progress.at(kind.name) : json::object();
+    Reply types = Reply::object();
+    for (const auto& [key, spec] : kind.types) {
+      int64_t keyProgress = 0;
+      if (stored.is_object() && stored.contains(key) && stored.at(key).is_number_integer()) {
+        keyProgress = std::clamp<int64_t>(stored.at(key).get<int64_t>(), 0, spec.first);
+      }
+      types[key] = {{"count", spec.first}, {"progress", keyProgress}, {"t", spec.second}, {"startTime", 0}, {"d", 0}};
+    }
+    r["types"] = types;
+  }
+  r["p_v"] = done;
+  r["progress"] = 0;
+  r["co"] = missionDone || done >= kind.target ? 1 : 0;
+  r["d"] = 0;
+  return r;
+}
+
+Reply MissionRecord(const MissionListDef& list, const MissionDef& def, const MissionState& state) {
+  const json progress = ParseProgress(state.progress);
+  const bool done = state.status != MissionStatus::Open;
+  Reply tParam = Reply::object();
+  int64_t target = 0;
+  int64_t value = 0;
+  for (const MissionKind& kind : def.kinds) {
+    tParam[kind.name] = KindRecord(kind, progress, done);
+    target += kind.target;
+    value += done ? kind.target : KindProgress(kind, progress);
+  }
+  Reply r = Reply::object();
+  r["t_param"] = tParam;
+  r["m_txt"] = def.text;
+  r["reward"] = def.reward;
+  r["t_v"] = target;
+  r["p_v"] = value;
+  r["p_p"] = target > 0 ? static_cast<int>(std::min<int64_t>(100, value * 100 / target)) : 0;
+  r["icon"] = def.icon;
+  r["btn_status"] = static_cast<int>(state.status);
+  r["mode"] = list.mode;
+  r["trans_id"] = state.transId;
+  r["mission_id"] = def.missionId;
+  r["tracking_source"] = 1;
+  return r;
+}
+
+std::map<int, MissionState> StatesFor(Call& call, const MissionListDef& list, const std::string& period) {
+  std::map<int, MissionState> byId;
+  for (MissionState& s : call.tx.MissionStates(call.account.id, period)) byId.emplace(s.missionId, std::move(s));
+  return byId;
+}
+
+}  // namespace
+
+Reply MissionLists(Call& call) {
+  Reply lists = Reply::array();
+  for (const MissionListDef& list : call.rules().missionLists) {
+    const std::string period = PeriodKey(list.period, call.now);
+    const auto [start, end] = PeriodBounds(list.period, call.now);
+    auto states = StatesFor(call, list, period);
+    Reply missions = Reply::array();
+    for (const MissionDef& def : list.missions) {
+      auto it = states.find(def.missionId);
+      if (it == states.end()) {
+        MissionState fresh{call.account.id, period, def.missionId, "{}", MissionStatus::Open, RandomHex(kTransIdBytes)};
+        call.tx.InsertMissionState(fresh);
+        it = states.emplace(def.missionId, fresh).first;
+      }
+      missions.push_back(MissionRecord(list, def, it->second));
+    }
+    Reply entry = Reply::object();
+    entry["end_time"] = list.period == Period::None ? 0 : end - call.now;
+    entry["i_d"] = "N";
+    entry["missions"] = missions;
+    lists.push_back(entry);
+  }
+  return lists;
+}
+
+void ApplyRunMissions(Call& call, const json& report, const RunBounds& bounds) {
+  if (!report.is_object()) return;
+  const Rules& rules = call.rules();
+  const int64_t maxEvents = bounds.rideTime * rules.maxMissionEventsPerSecond + 1;
+  // Missions touched by this report, with their updated progress.
+  std::map<std::pair<const MissionListDef*, int>, std::pair<MissionState, json>> touched;
+  std::map<const MissionListDef*, std::map<int, MissionState>> statesByList;
+
+  for (const auto& [kindName, entries] : report.items()) {
+    if (!entries.is_array()) continue;
+    for (const json& entry : entries) {
+      if (!entry.is_object() || !entry.contains("id") || !entry.at("id").is_number_integer() ||
+          !entry.contains("mode") || !entry.at("mode").is_string()) {
+        continue;
+      }
+      const std::string mode = entry.at("mode").get<std::string>();
+      const int64_t id = entry.at("id").get<int64_t>();
+      for (const MissionListDef& list : rules.missionLists) {
+        if (list.mode != mode) continue;
+        for (const MissionDef& def : list.missions) {
+          if (def.missionId != id) continue;
+          const auto kind = std::find_if(def.kinds.begin(), def.kinds.end(),
+                                         [&](const MissionKind& k) { return k.name == kindName; });
+          if (kind == def.kinds.end()) continue;
+          auto key = std::make_pair(&list, def.missionId);
+          if (!touched.count(key)) {
+            auto listStates = statesByList.find(&list);
+            if (listStates == statesByList.end()) {
+              listStates = statesByList.emplace(&list, StatesFor(call, list, PeriodKey(list.period, call.now))).first;
+            }
+            const auto state = listStates->second.find(def.missionId);
+            if (state == listStates->second.end() || state->second.status != MissionStatus::Open) continue;
+            touched.emplace(key, std::make_pair(state->second, ParseProgress(state->second.progress)));
+          }
+          json& progress = touched.at(key).second;
+          if (IsCounting(*kind)) {
+            const json& reported = entry.contains("t") ? entry.at("t") : json();
+            if (!reported.is_object()) continue;
+            json& stored = progress[kind->name];
+            if (!stored.is_object()) stored = json::object();
+            for (const auto& [typeKey, spec] : kind->types) {
+              if (!reported.contains(typeKey) || !reported.at(typeKey).is_number_integer()) continue;
+              const int64_t before = stored.contains(typeKey) && stored.at(typeKey).is_number_integer()
+                                         ? stored.at(typeKey).get<int64_t>()
+                                         : 0;
+              const int64_t value =
+                  std::min({reported.at(typeKey).get<int64_t>(), before + maxEvents, int64_t{spec.first}});
+              if (value > before) stored[typeKey] = value;
+            }
+          } else {
+            const bool distance = kind->name == "Distance";
+            const char* field = distance ? "d" : "t";
+            if (!entry.contains(field) || !entry.at(field).is_number_integer()) continue;
+            const int64_t limit = distance ? bounds.distance : bounds.rideTime / 60;
+            const int64_t value = std::min({entry.at(field).get<int64_t>(), limit, int64_t{kind->target}});
+            const int64_t before = KindProgress(*kind, progress);
+            if (value > before) progress[kind->name] = value;
+          }
+        }
+      }
+    }
+  }
+  for (auto& [key, update] : touched) {
+    MissionState& state = update.first;
+    const MissionDef* def = nullptr;
+    for (const MissionDef& d : key.first->missions) {
+      if (d.missionId == key.second) def = &d;
+    }
+    state.progress = update.second.dump();
+    if (def && MissionComplete(*def, update.second)) state.status = MissionStatus::Claimable;
+    call.tx.UpdateMissionProgress(state);
+  }
+}
+
+}  // namespace tls

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "server/http/call.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace tls {
+
+/// The account's current mission lists with their progress and claim states, as the game reads
+/// them. States of missions seen for the first time in a period are created here.
+Reply MissionLists(Call& call);
+
+/// What a run may move mission progress by: its accepted ride time (s) and distance.
+struct RunBounds {
+  int64_t rideTime = 0;
+  int64_t distance = 0;
+};
+
+/// Applies a run's mission report (the game's sync JSON, already parsed). Unknown missions,
+/// kinds and keys are skipped; progress never moves backwards or past a target, and never by
+/// more than the run could have earned.
+void ApplyRunMissions(Call& call, const nlohmann::json& report, const RunBounds& bounds);
+
+}  // namespace tls

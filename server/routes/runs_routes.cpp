@@ -1,0 +1,185 @@
+// Runs: opening a run, paying its continue, and taking its result exactly once.
+#include "server/http/route_table.hpp"
+#include "server/routes/mission_book.hpp"
+#include "server/routes/views.hpp"
+#include "server/rules/progression.hpp"
+#include "server/security/crypto.hpp"
+
+#include <algorithm>
+
+namespace tls {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kGameTokenBytes = 16;
+constexpr std::size_t kMaxGameId = 64;
+constexpr std::size_t kMaxUnitId = 32;
+constexpr std::size_t kMaxResultText = 1024;
+constexpr std::size_t kMaxMissionsText = 16 * 1024;
+constexpr int64_t kMaxRideSeconds = 6 * 3600;
+
+
+
+int Stamina(const Rules& rules, const Character& c) {
+  const CharacterTemplate* t = rules.FindCharacter(c.templateKey);
+  if (!t) return 0;
+  const auto it = t->attr.find("stamina");
+  return it == t->attr.end() ? 0 : it->second;
+}
+
+Reply GetSurf(Call& call) {
+  const auto unitId = call.form.Text("unit_id", kMaxUnitId);
+  const auto unitType = call.form.Int("unit_type", 0, 99);
+  if (!unitId || !unitType) return Failed("Invalid request");
+  const auto character = call.tx.CharacterByUnit(call.account.id, *unitId, static_cast<int>(*unitType));
+  if (!character) return Refused("You don't own this surfer.");
+  if (character->energy <= 0) return Refused("ENERGIZE your Surfer/select different Surfer");
+  if (character->damage >= 100) return Refused("Kindly REPAIR your Surf Board to Surf");
+  const std::string gameToken = RandomHex(kGameTokenBytes);
+  if (gameToken.empty()) return Failed("The server is busy. Please try again.");
+  // A new run ends any run of the account still open: only one result can be pending at a time.
+  call.tx.AbandonOpenRuns(call.account.id, call.now);
+  const Rules& rules = call.rules();
+  Run run;
+  run.gameId = gameToken;
+  run.accountId = call.account.id;
+  run.characterId = character->id;
+  run.openedAt = call.now;
+  run.dedValue = rules.continueCans;
+  call.tx.InsertRun(run);
+
+  Reply r = Done("Surf's up!");
+  r["game_token"] = gameToken;
+  r["ded_value"] = rules.continueCans;
+  r["h_score"] = call.account.highScore;
+  r["l_dist"] = call.account.longestDistance;
+  r["e_t"] = EligibleSeconds(Stamina(rules, *character), character->energy);
+  r["c_energy"] = rules.spawnEnergy ? 1 : 0;
+  r["missions"] = MissionLists(call);
+  r["coin_balance"] = call.account.coins;
+  return r;
+}
+
+std::optional<Run> OwnOpenRun(Call& call, const std::string& gameId) {
+  auto run = call.tx.RunById(gameId);
+  if (!run || run->accountId != call.account.id) return std::nullopt;
+  return run;
+}
+
+Reply EnergyCanDeduct(Call& call) {
+  const auto gameId = call.form.Text("game_id", kMaxGameId);
+  if (!gameId) return Failed("Invalid request");
+  const auto run = OwnOpenRun(call, *gameId);
+  if (!run || run->state != RunState::Open) return Refused("This run has ended.");
+  if (!run->cansCharged) {
+    if (!call.tx.AddToWallet(call.account.id, 0, -run->dedValue)) return Refused("You don't have enough energy cans.");
+    call.tx.ChargeRun(*gameId);
+  }
+  const auto account = call.tx.AccountById(call.account.id);
+  Reply r = Done("Keep surfing!");
+  r["energy_balance"] = account ? account->cans : 0;
+  r["coin_balance"] = account ? account->coins : 0;
+  return r;
+}
+
+struct RunResult {
+  int64_t score = 0;
+  int64_t coins = 0;
+  int64_t rideTime = 0;
+  int64_t distance = 0;
+  int64_t damage = 0;
+  int64_t xp = 0;
+};
+
+std::optional<RunResult> ParseResult(const std::string& text) {
+  const json j = json::parse(text, nullptr, false);
+  if (!j.is_object()) return std::nullopt;
+  RunResult r;
+  const std::pair<const char*, int64_t*> fields[] = {{"score", &r.score},       {"coins", &r.coins},
+                                                     {"ride_time", &r.rideTime}, {"distance", &r.distance},
+                                                     {"damage", &r.damage},      {"xp", &r.xp}};
+  for (const auto& [key, out] : fields) {
+    if (!j.contains(key) || !j.at(key).is_number_integer()) return std::nullopt;
+    *out = j.at(key).get<int64_t>();
+    if (*out < 0) return std::nullopt;
+  }
+  return r;
+}
+
+// What a ride of this length can have earned; anything beyond is not a real run.
+bool Plausible(const Rules& rules, const RunResult& r, const Run& run, int64_t now) {
+  const int64_t t = r.rideTime;
+  const int64_t slack = rules.resultAllowance;
+  return (r.damage == 1 || r.damage == 2) && t <= kMaxRideSeconds &&
+         t <= now - run.openedAt + rules.startSlackSeconds && r.distance <= rules.maxDistancePerSecond * t &&
+         r.coins <= rules.maxCoinsPerSecond * t + slack && r.xp <= rules.maxXpPerSecond * t + slack &&
+         r.score <= int64_t{rules.maxScorePerSecond} * t + slack;
+}
+
+Reply UpdateScore(Call& call) {
+  const auto gameId = call.form.Text("game_id", kMaxGameId);
+  const auto resultText = call.form.Text("result", kMaxResultText);
+  const auto missionsText = call.form.OptionalText("missions", kMaxMissionsText);
+  const auto onboarding = call.form.OptionalText("onboarding", 1);
+  if (!gameId || !resultText || !missionsText || !onboarding) return Failed("Invalid request");
+
+  auto run = OwnOpenRun(call, *gameId);
+  if (!run) return Refused("This run is not known.");
+  if (run->state == RunState::Accepted) {
+    // A repeat of a result already taken: the same answer, nothing credited again.
+    json stored = json::parse(run->reply, nullptr, false);
+    if (stored.is_object()) return Reply(stored);
+  }
+  if (run->state != RunState::Open) return Refused("This run has ended.");
+
+  const Rules& rules = call.rules();
+  const auto result = ParseResult(*resultText);
+  if (!result || !Plausible(rules, *result, *run, call.now)) {
+    run->state = RunState::Rejected;
+    run->closedAt = call.now;
+    call.tx.CloseRun(*run);
+    return Refused("This run's result could not be accepted.");
+  }
+  auto character = call.tx.CharacterById(run->characterId);
+  if (!character) return Refused("This run is not known.");
+
+  call.tx.AddToWallet(call.account.id, result->coins, 0);
+  const int oldLevel = ComputeXp(rules, character->xp).level;
+  character->xp += result->xp;
+  character->energy = std::max(0, character->energy - rules.energyPerRun);
+  character->damage = static_cast<int>(std::min<int64_t>(100, character->damage + rules.damagePerRun * result->damage));
+  call.tx.UpdateCharacter(*character);
+  call.tx.RaiseBests(call.account.id, result->score, result->distance);
+  if (*onboarding == "Y") call.tx.SetOnboardingDone(call.account.id);
+  if (!missionsText->empty()) {
+    const json report = json::parse(*missionsText, nullptr, false);
+    if (report.is_object()) ApplyRunMissions(call, report, {result->rideTime, result->distance});
+  }
+
+  const XpProgress xp = ComputeXp(rules, character->xp);
+  Reply r = Done(xp.level > oldLevel ? "Level up!" : "Run saved.");
+  r["relaunch"] = "N";
+  r["r_scr"] = {{"xp_level", xp.level}, {"c_xp", xp.inLevel},          {"t_xp", xp.levelSpan},
+                {"p_p", xp.percent},    {"d_xp", xp.text},             {"energy", character->energy},
+                {"damage", character->damage}, {"xp_add", result->xp}};
+  run->state = RunState::Accepted;
+  run->closedAt = call.now;
+  run->score = result->score;
+  run->reply = ToBody(r);
+  if (!call.tx.CloseRun(*run)) {
+    call.tx.Discard();
+    return Refused("This run has ended.");
+  }
+  return r;
+}
+
+}  // namespace
+
+void AddRunRoutes(RouteTable& table) {
+  table.Add("get_surf", {Access::Session, true, GetSurf});
+  table.Add("energy_can_deduct", {Access::Session, true, EnergyCanDeduct});
+  table.Add("update_score", {Access::Session, true, UpdateScore});
+}
+
+}  // namespace tls

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "server/http/call.hpp"
+
+namespace tls {
+
+// Records several endpoints share, built exactly with the keys the game reads.
+
+/// The full character record (every key, in the game's order).
+Reply CharDetails(const Rules& rules, const Character& character);
+/// One entry of the owned-character list.
+Reply OwnedChar(const Rules& rules, const Character& character);
+/// The selected character of the call's account (the first owned one when none is selected).
+std::optional<Character> SelectedCharacter(Call& call);
+
+/// "Y" when the nickname may be changed now; the text telling when it may be changed again.
+std::pair<std::string, std::string> NicknameChange(const Rules& rules, const Account& account, int64_t now);
+Reply PlayerDetails(const Rules& rules, const Account& account, int64_t now);
+
+Reply ReferralDetails(Call& call);
+Reply UpgradeRecord(const UpgradeDef& def, int level);
+Reply UpgradeList(Call& call);
+/// The account's current level of an upgrade (1 until bought).
+int UpgradeLevel(const std::map<int, int>& levels, int id);
+
+/// Runs `work` at most once per request id: when the form carries `req_id` and a success for it
+/// was stored, that reply is returned again instead.
+Reply Once(Call& call, const char* endpoint, Handler work);
+
+/// An absolute address for a path of this server; addresses that are already absolute stay.
+std::string PublicUrl(const ServerContext& server, const std::string& path);
+
+/// The nickname trimmed when it is plain (letters, digits, space, '_', '.', '-'; 3 to 16
+/// characters; no double spaces); nothing otherwise.
+std::optional<std::string> PlainNickname(const std::string& raw);
+
+}  // namespace tls

@@ -1,0 +1,70 @@
+#include "server/security/crypto.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <array>
+#include <vector>
+
+namespace tls {
+namespace {
+
+std::string ToHex(const unsigned char* data, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out.push_back(kDigits[data[i] >> 4]);
+    out.push_back(kDigits[data[i] & 0x0f]);
+  }
+  return out;
+}
+
+// Draws symbols from an alphabet of `radix` by rejection sampling, so every symbol is equally likely.
+std::string RandomSymbols(std::size_t count, std::string_view alphabet) {
+  const unsigned limit = 256 - (256 % alphabet.size());
+  std::string out;
+  out.reserve(count);
+  std::array<unsigned char, 64> buffer{};
+  while (out.size() < count) {
+    if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) {
+      return {};
+    }
+    for (unsigned char byte : buffer) {
+      if (byte < limit && out.size() < count) {
+        out.push_back(alphabet[byte % alphabet.size()]);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string RandomHex(std::size_t bytes) {
+  std::vector<unsigned char> buffer(bytes);
+  if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) {
+    return {};
+  }
+  return ToHex(buffer.data(), buffer.size());
+}
+
+std::string RandomDigits(std::size_t count) { return RandomSymbols(count, "0123456789"); }
+
+std::string RandomLetters(std::size_t count) { return RandomSymbols(count, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"); }
+
+std::string Sha256Hex(std::string_view text) {
+  std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+  return ToHex(digest.data(), digest.size());
+}
+
+bool ConstantTimeEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace tls

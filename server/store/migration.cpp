@@ -1,0 +1,43 @@
+#include "server/store/migration.hpp"
+
+namespace tls {
+
+bool ApplyMigrations(SqlConnection& connection, const std::vector<Migration>& migrations, std::string_view begin,
+                     std::string& error) {
+  SqlResult r = connection.Exec(
+      "CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, name TEXT NOT NULL)");
+  if (r.status != SqlStatus::Ok) {
+    error = r.error;
+    return false;
+  }
+  for (const Migration& m : migrations) {
+    if (connection.Exec(begin).status != SqlStatus::Ok) {
+      error = "cannot begin migration";
+      return false;
+    }
+    // Read the version inside the transaction so that two servers starting together apply a step once.
+    r = connection.Exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+    if (r.status != SqlStatus::Ok || r.rows.empty()) {
+      connection.Exec("ROLLBACK");
+      error = r.error;
+      return false;
+    }
+    if (r.rows[0].Int(0) >= m.version) {
+      connection.Exec("ROLLBACK");
+      continue;
+    }
+    r = connection.Exec(m.sql);
+    if (r.status == SqlStatus::Ok) {
+      r = connection.Exec("INSERT INTO schema_migrations (version, name) VALUES (" + std::to_string(m.version) +
+                          ", '" + std::string(m.name) + "')");
+    }
+    if (r.status != SqlStatus::Ok || connection.Exec("COMMIT").status != SqlStatus::Ok) {
+      connection.Exec("ROLLBACK");
+      error = "migration " + std::to_string(m.version) + " (" + std::string(m.name) + "): " + r.error;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tls

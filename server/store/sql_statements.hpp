@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string_view>
+
+namespace tls {
+
+/// Every statement the server runs. The texts live in sql_statements.cpp, written with numbered
+/// parameters (?1, ?2, ...) that both backends accept after the Postgres connection renames them.
+enum class Stmt : int {
+  LockAccount,
+  InsertAccount,
+  AccountById,
+  AccountByEmail,
+  GuestByDevice,
+  AccountByReferralCode,
+  AddToWallet,
+  SetNickname,
+  SetAge,
+  Register,
+  SetSelectedCharacter,
+  SetOnboardingDone,
+  SetFcm,
+  RaiseBests,
+  SetReferredBy,
+  SetReferralTransId,
+  InsertSession,
+  LiveSession,
+  RevokeSession,
+  RevokeAccountSessions,
+  OtherDeviceSession,
+  InsertOtp,
+  LatestOtp,
+  UpdateOtp,
+  InsertCharacter,
+  CharactersOf,
+  CharacterById,
+  CharacterByUnit,
+  UpdateCharacter,
+  InsertRun,
+  RunById,
+  AbandonOpenRuns,
+  CloseRun,
+  ChargeRun,
+  MissionStates,
+  InsertMissionState,
+  MissionByTransId,
+  UpdateMissionProgress,
+  SetMissionStatus,
+  UpgradeLevels,
+  InsertUpgrade,
+  SetUpgradeLevel,
+  PurchaseCount,
+  AddPurchase,
+  StoredReply,
+  StoreReply,
+  InsertReferral,
+  ReferralCount,
+  UnclaimedReferralBonus,
+  ClaimReferralBonus,
+  TopScores,
+  TopScoreRank,
+  TournamentTop,
+  TournamentScore,
+  TournamentRank,
+  Count
+};
+
+enum class SqlDialect { Sqlite, Postgres };
+
+/// The text of statement `id` for a backend.
+std::string_view StatementText(Stmt id, SqlDialect dialect);
+
+}  // namespace tls

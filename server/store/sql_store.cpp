@@ -1,0 +1,378 @@
+#include "server/store/sql_store.hpp"
+
+#include <charconv>
+#include <cstdio>
+
+namespace tls {
+
+int64_t SqlRow::Int(std::size_t i) const {
+  if (IsNull(i)) return 0;
+  const std::string& text = *columns[i];
+  int64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+namespace {
+
+using Params = std::vector<SqlValue>;
+
+SqlValue IdOrNull(int64_t id) { return id == 0 ? SqlValue{} : SqlValue{id}; }
+
+Account ReadAccount(const SqlRow& r) {
+  Account a;
+  a.id = r.Int(0);
+  a.aid = r.Text(1);
+  a.email = r.Text(2);
+  a.deviceId = r.Text(3);
+  a.guest = r.Int(4) != 0;
+  a.nickname = r.Text(5);
+  a.age = r.Text(6);
+  a.coins = r.Int(7);
+  a.cans = r.Int(8);
+  a.selectedCharacter = r.Int(9);
+  a.nicknameChangedAt = r.Int(10);
+  a.referralCode = r.Text(11);
+  a.referredBy = r.Int(12);
+  a.referralTransId = r.Text(13);
+  a.fcm = r.Text(14);
+  a.onboardingDone = r.Int(15) != 0;
+  a.highScore = r.Int(16);
+  a.longestDistance = r.Int(17);
+  a.createdAt = r.Int(18);
+  return a;
+}
+
+Otp ReadOtp(const SqlRow& r) {
+  Otp o;
+  o.id = r.Int(0);
+  o.email = r.Text(1);
+  o.purpose = static_cast<OtpPurpose>(r.Int(2));
+  o.accountId = r.Int(3);
+  o.deviceId = r.Text(4);
+  o.codeHash = r.Text(5);
+  o.salt = r.Text(6);
+  o.expiresAt = r.Int(7);
+  o.tries = static_cast<int>(r.Int(8));
+  o.sends = static_cast<int>(r.Int(9));
+  o.sentAt = r.Int(10);
+  o.windowStart = r.Int(11);
+  o.used = r.Int(12) != 0;
+  return o;
+}
+
+Character ReadCharacter(const SqlRow& r) {
+  Character c;
+  c.id = r.Int(0);
+  c.accountId = r.Int(1);
+  c.unitId = r.Text(2);
+  c.unitType = static_cast<int>(r.Int(3));
+  c.templateKey = r.Text(4);
+  c.xp = r.Int(5);
+  c.energy = static_cast<int>(r.Int(6));
+  c.damage = static_cast<int>(r.Int(7));
+  return c;
+}
+
+Run ReadRun(const SqlRow& r) {
+  Run run;
+  run.gameId = r.Text(0);
+  run.accountId = r.Int(1);
+  run.characterId = r.Int(2);
+  run.openedAt = r.Int(3);
+  run.closedAt = r.Int(4);
+  run.state = static_cast<RunState>(r.Int(5));
+  run.dedValue = static_cast<int>(r.Int(6));
+  run.cansCharged = r.Int(7) != 0;
+  run.score = r.Int(8);
+  run.reply = r.Text(9);
+  return run;
+}
+
+MissionState ReadMission(const SqlRow& r) {
+  MissionState m;
+  m.accountId = r.Int(0);
+  m.period = r.Text(1);
+  m.missionId = static_cast<int>(r.Int(2));
+  m.progress = r.Text(3);
+  m.status = static_cast<MissionStatus>(r.Int(4));
+  m.transId = r.Text(5);
+  return m;
+}
+
+std::vector<RankEntry> ReadRanks(const SqlResult& result) {
+  std::vector<RankEntry> out;
+  for (const SqlRow& r : result.rows) {
+    out.push_back({r.Int(0), r.Text(1), r.Int(2), r.Text(3)});
+  }
+  return out;
+}
+
+class SqlTx final : public Tx {
+ public:
+  explicit SqlTx(SqlConnection& connection) : connection(connection) {}
+
+  bool Failed() const { return failed; }
+  bool Discarded() const { return discarded; }
+  const std::string& Error() const { return error; }
+
+  void LockAccount(int64_t accountId) override { Q(Stmt::LockAccount, {accountId}); }
+  void Discard() override { discarded = true; }
+
+  int64_t InsertAccount(const Account& a) override {
+    const SqlResult r = Q(Stmt::InsertAccount,
+                          {a.aid, a.email.empty() ? SqlValue{} : SqlValue{a.email}, a.deviceId, int64_t{a.guest},
+                           a.nickname, a.age, a.coins, a.cans, a.referralCode, a.referralTransId, a.createdAt});
+    return r.rows.empty() ? 0 : r.rows[0].Int(0);
+  }
+  std::optional<Account> AccountById(int64_t id) override { return One(Stmt::AccountById, {id}, ReadAccount); }
+  std::optional<Account> AccountByEmail(const std::string& email) override {
+    return One(Stmt::AccountByEmail, {email}, ReadAccount);
+  }
+  std::optional<Account> GuestByDevice(const std::string& deviceId) override {
+    return One(Stmt::GuestByDevice, {deviceId}, ReadAccount);
+  }
+  std::optional<Account> AccountByReferralCode(const std::string& code) override {
+    return One(Stmt::AccountByReferralCode, {code}, ReadAccount);
+  }
+  bool AddToWallet(int64_t accountId, int64_t coins, int64_t cans) override {
+    return Q(Stmt::AddToWallet, {accountId, coins, cans}).affected == 1;
+  }
+  void SetNickname(int64_t accountId, const std::string& nickname, int64_t changedAt) override {
+    Q(Stmt::SetNickname, {accountId, nickname, changedAt});
+  }
+  void SetAge(int64_t accountId, const std::string& age) override { Q(Stmt::SetAge, {accountId, age}); }
+  bool Register(int64_t accountId, const std::string& email) override {
+    return Q(Stmt::Register, {accountId, email}).affected == 1;
+  }
+  void SetSelectedCharacter(int64_t accountId, int64_t characterId) override {
+    Q(Stmt::SetSelectedCharacter, {accountId, characterId});
+  }
+  void SetOnboardingDone(int64_t accountId) override { Q(Stmt::SetOnboardingDone, {accountId}); }
+  void SetFcm(int64_t accountId, const std::string& fcm) override { Q(Stmt::SetFcm, {accountId, fcm}); }
+  void RaiseBests(int64_t accountId, int64_t score, int64_t distance) override {
+    Q(Stmt::RaiseBests, {accountId, score, distance});
+  }
+  bool SetReferredBy(int64_t accountId, int64_t referrer) override {
+    return Q(Stmt::SetReferredBy, {accountId, referrer}).affected == 1;
+  }
+  void SetReferralTransId(int64_t accountId, const std::string& transId) override {
+    Q(Stmt::SetReferralTransId, {accountId, transId});
+  }
+
+  bool InsertSession(const Session& s) override {
+    return Q(Stmt::InsertSession, {s.tokenHash, s.accountId, s.deviceId, int64_t{static_cast<int>(s.kind)},
+                                   s.createdAt, s.expiresAt})
+               .affected == 1;
+  }
+  std::optional<Session> LiveSession(const std::string& tokenHash, int64_t now) override {
+    return One(Stmt::LiveSession, {tokenHash, now}, [](const SqlRow& r) {
+      return Session{r.Text(0), r.Int(1), r.Text(2), static_cast<TokenKind>(r.Int(3)), r.Int(4), r.Int(5)};
+    });
+  }
+  void RevokeSession(const std::string& tokenHash) override { Q(Stmt::RevokeSession, {tokenHash}); }
+  void RevokeAccountSessions(int64_t accountId) override { Q(Stmt::RevokeAccountSessions, {accountId}); }
+  bool HasSessionOnOtherDevice(int64_t accountId, const std::string& deviceId, int64_t now) override {
+    return !Q(Stmt::OtherDeviceSession, {accountId, deviceId, now}).rows.empty();
+  }
+
+  int64_t InsertOtp(const Otp& o) override {
+    const SqlResult r = Q(Stmt::InsertOtp, {o.email, int64_t{static_cast<int>(o.purpose)}, IdOrNull(o.accountId),
+                                            o.deviceId, o.codeHash, o.salt, o.expiresAt, int64_t{o.tries},
+                                            int64_t{o.sends}, o.sentAt, o.windowStart, int64_t{o.used}});
+    return r.rows.empty() ? 0 : r.rows[0].Int(0);
+  }
+  std::optional<Otp> LatestOtp(const std::string& email) override { return One(Stmt::LatestOtp, {email}, ReadOtp); }
+  void UpdateOtp(const Otp& o) override {
+    Q(Stmt::UpdateOtp, {o.id, int64_t{static_cast<int>(o.purpose)}, IdOrNull(o.accountId), o.deviceId, o.codeHash,
+                        o.salt, o.expiresAt, int64_t{o.tries}, int64_t{o.sends}, o.sentAt, o.windowStart,
+                        int64_t{o.used}});
+  }
+
+  int64_t InsertCharacter(const Character& c) override {
+    const SqlResult r = Q(Stmt::InsertCharacter, {c.accountId, c.unitId, int64_t{c.unitType}, c.templateKey, c.xp,
+                                                  int64_t{c.energy}, int64_t{c.damage}});
+    return r.rows.empty() ? 0 : r.rows[0].Int(0);
+  }
+  std::vector<Character> CharactersOf(int64_t accountId) override {
+    return All(Stmt::CharactersOf, {accountId}, ReadCharacter);
+  }
+  std::optional<Character> CharacterById(int64_t id) override { return One(Stmt::CharacterById, {id}, ReadCharacter); }
+  std::optional<Character> CharacterByUnit(int64_t accountId, const std::string& unitId, int unitType) override {
+    return One(Stmt::CharacterByUnit, {accountId, unitId, int64_t{unitType}}, ReadCharacter);
+  }
+  void UpdateCharacter(const Character& c) override {
+    Q(Stmt::UpdateCharacter, {c.id, c.xp, int64_t{c.energy}, int64_t{c.damage}});
+  }
+
+  bool InsertRun(const Run& r) override {
+    return Q(Stmt::InsertRun, {r.gameId, r.accountId, r.characterId, r.openedAt, int64_t{r.dedValue}}).affected == 1;
+  }
+  std::optional<Run> RunById(const std::string& gameId) override { return One(Stmt::RunById, {gameId}, ReadRun); }
+  void AbandonOpenRuns(int64_t accountId, int64_t now) override { Q(Stmt::AbandonOpenRuns, {accountId, now}); }
+  bool CloseRun(const Run& r) override {
+    return Q(Stmt::CloseRun, {r.gameId, int64_t{static_cast<int>(r.state)}, r.closedAt, r.score, r.reply}).affected ==
+           1;
+  }
+  bool ChargeRun(const std::string& gameId) override { return Q(Stmt::ChargeRun, {gameId}).affected == 1; }
+
+  std::vector<MissionState> MissionStates(int64_t accountId, const std::string& period) override {
+    return All(Stmt::MissionStates, {accountId, period}, ReadMission);
+  }
+  bool InsertMissionState(const MissionState& m) override {
+    return Q(Stmt::InsertMissionState, {m.accountId, m.period, int64_t{m.missionId}, m.progress,
+                                        int64_t{static_cast<int>(m.status)}, m.transId})
+               .affected == 1;
+  }
+  std::optional<MissionState> MissionByTransId(int64_t accountId, const std::string& transId) override {
+    return One(Stmt::MissionByTransId, {accountId, transId}, ReadMission);
+  }
+  void UpdateMissionProgress(const MissionState& m) override {
+    Q(Stmt::UpdateMissionProgress,
+      {m.accountId, m.period, int64_t{m.missionId}, m.progress, int64_t{static_cast<int>(m.status)}});
+  }
+  bool SetMissionStatus(int64_t accountId, const std::string& transId, MissionStatus from, MissionStatus to) override {
+    return Q(Stmt::SetMissionStatus,
+             {accountId, transId, int64_t{static_cast<int>(from)}, int64_t{static_cast<int>(to)}})
+               .affected == 1;
+  }
+
+  std::map<int, int> UpgradeLevels(int64_t accountId) override {
+    std::map<int, int> out;
+    for (const SqlRow& r : Q(Stmt::UpgradeLevels, {accountId}).rows) {
+      out[static_cast<int>(r.Int(0))] = static_cast<int>(r.Int(1));
+    }
+    return out;
+  }
+  bool SetUpgradeLevel(int64_t accountId, int upgradeId, int from, int to) override {
+    Q(Stmt::InsertUpgrade, {accountId, int64_t{upgradeId}, int64_t{from}});
+    return Q(Stmt::SetUpgradeLevel, {accountId, int64_t{upgradeId}, int64_t{from}, int64_t{to}}).affected == 1;
+  }
+
+  int PurchaseCount(int64_t accountId, const std::string& productId, const std::string& period) override {
+    const SqlResult r = Q(Stmt::PurchaseCount, {accountId, productId, period});
+    return r.rows.empty() ? 0 : static_cast<int>(r.rows[0].Int(0));
+  }
+  void AddPurchase(int64_t accountId, const std::string& productId, const std::string& period) override {
+    Q(Stmt::AddPurchase, {accountId, productId, period});
+  }
+
+  std::optional<std::string> StoredReply(int64_t accountId, const std::string& endpoint,
+                                         const std::string& reqId) override {
+    return One(Stmt::StoredReply, {accountId, endpoint, reqId}, [](const SqlRow& r) { return r.Text(0); });
+  }
+  void StoreReply(int64_t accountId, const std::string& endpoint, const std::string& reqId, const std::string& reply,
+                  int64_t now) override {
+    Q(Stmt::StoreReply, {accountId, endpoint, reqId, reply, now});
+  }
+
+  void InsertReferral(int64_t referrer, int64_t referee, int64_t bonus, int64_t now) override {
+    Q(Stmt::InsertReferral, {referrer, referee, bonus, now});
+  }
+  int64_t ReferralCount(int64_t referrer) override { return Scalar(Stmt::ReferralCount, {referrer}); }
+  int64_t UnclaimedReferralBonus(int64_t referrer) override {
+    return Scalar(Stmt::UnclaimedReferralBonus, {referrer});
+  }
+  int64_t ClaimReferralBonus(int64_t referrer) override {
+    int64_t sum = 0;
+    for (const SqlRow& r : Q(Stmt::ClaimReferralBonus, {referrer}).rows) sum += r.Int(0);
+    return sum;
+  }
+
+  std::vector<RankEntry> TopScores(int limit) override { return ReadRanks(Q(Stmt::TopScores, {int64_t{limit}})); }
+  int64_t TopScoreRank(int64_t accountId) override { return Scalar(Stmt::TopScoreRank, {accountId}); }
+  std::vector<RankEntry> TournamentTop(int64_t from, int64_t to, int limit) override {
+    return ReadRanks(Q(Stmt::TournamentTop, {from, to, int64_t{limit}}));
+  }
+  int64_t TournamentScore(int64_t accountId, int64_t from, int64_t to) override {
+    const SqlResult r = Q(Stmt::TournamentScore, {accountId, from, to});
+    return r.rows.empty() || r.rows[0].IsNull(0) ? -1 : r.rows[0].Int(0);
+  }
+  int64_t TournamentRank(int64_t accountId, int64_t score, int64_t from, int64_t to) override {
+    return Scalar(Stmt::TournamentRank, {accountId, score, from, to}) + 1;
+  }
+
+ private:
+  SqlResult Q(Stmt id, const Params& params) {
+    if (failed) return {};
+    SqlResult r = connection.Query(static_cast<int>(id), params);
+    if (r.status != SqlStatus::Ok) {
+      failed = true;
+      error = r.error;
+      return {};
+    }
+    return r;
+  }
+  int64_t Scalar(Stmt id, const Params& params) {
+    const SqlResult r = Q(id, params);
+    return r.rows.empty() ? 0 : r.rows[0].Int(0);
+  }
+  template <typename Read>
+  auto One(Stmt id, const Params& params, Read read) -> std::optional<decltype(read(std::declval<SqlRow>()))> {
+    const SqlResult r = Q(id, params);
+    if (r.rows.empty()) return std::nullopt;
+    return read(r.rows[0]);
+  }
+  template <typename Read>
+  auto All(Stmt id, const Params& params, Read read) -> std::vector<decltype(read(std::declval<SqlRow>()))> {
+    std::vector<decltype(read(std::declval<SqlRow>()))> out;
+    for (const SqlRow& r : Q(id, params).rows) out.push_back(read(r));
+    return out;
+  }
+
+  SqlConnection& connection;
+  bool failed = false;
+  bool discarded = false;
+  std::string error;
+};
+
+}  // namespace
+
+SqlStore::SqlStore(SqlDialect dialect, ConnectionFactory factory, std::string description)
+    : dialect(dialect), factory(std::move(factory)), description(std::move(description)) {}
+
+std::unique_ptr<SqlConnection> SqlStore::Acquire() {
+  {
+    std::lock_guard lock(poolMutex);
+    if (!pool.empty()) {
+      auto connection = std::move(pool.back());
+      pool.pop_back();
+      return connection;
+    }
+  }
+  std::string error;
+  auto connection = factory(error);
+  if (!connection) std::fprintf(stderr, "store: cannot connect: %s\n", error.c_str());
+  return connection;
+}
+
+void SqlStore::Release(std::unique_ptr<SqlConnection> connection) {
+  std::lock_guard lock(poolMutex);
+  pool.push_back(std::move(connection));
+}
+
+StoreError SqlStore::Run(bool write, const std::function<void(Tx&)>& work) {
+  auto connection = Acquire();
+  if (!connection) return StoreError::Unavailable;
+  const char* begin = dialect == SqlDialect::Sqlite ? (write ? "BEGIN IMMEDIATE" : "BEGIN") : "BEGIN";
+  if (connection->Exec(begin).status != SqlStatus::Ok) {
+    // A connection that cannot start a transaction is dropped rather than returned to the pool.
+    return StoreError::Unavailable;
+  }
+  SqlTx tx(*connection);
+  work(tx);
+  if (tx.Failed() || tx.Discarded()) {
+    if (tx.Failed()) std::fprintf(stderr, "store: transaction failed: %s\n", tx.Error().c_str());
+    const bool rolledBack = connection->Exec("ROLLBACK").status == SqlStatus::Ok;
+    if (rolledBack) Release(std::move(connection));
+    return tx.Failed() ? StoreError::Unavailable : StoreError::None;
+  }
+  if (connection->Exec("COMMIT").status != SqlStatus::Ok) {
+    connection->Exec("ROLLBACK");
+    return StoreError::Unavailable;
+  }
+  Release(std::move(connection));
+  return StoreError::None;
+}
+
+}  // namespace tls

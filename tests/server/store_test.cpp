@@ -1,0 +1,304 @@
+// One suite for both stores: SQLite in a temporary folder and PostgreSQL on the test cluster.
+#include "server/store/postgres/postgres_store.hpp"
+#include "server/store/sqlite/sqlite_store.hpp"
+#include "tests/server/test_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace tls::test {
+namespace {
+
+tls::Run MakeRun(const std::string& id, int64_t account, int64_t character, RunState state = RunState::Open,
+                 int64_t closedAt = 0, int64_t score = 0, const std::string& reply = "") {
+  tls::Run r;
+  r.gameId = id;
+  r.accountId = account;
+  r.characterId = character;
+  r.state = state;
+  r.closedAt = closedAt;
+  r.dedValue = 1;
+  r.score = score;
+  r.reply = reply;
+  return r;
+}
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (GetParam() == "postgres") {
+      database = PostgresDatabase::Create(error);
+      if (!database) GTEST_SKIP() << "PostgreSQL tests skipped: " << error;
+    }
+    store = Open(error);
+    ASSERT_TRUE(store) << error;
+  }
+
+  std::unique_ptr<Store> Open(std::string& error) {
+    if (GetParam() == "postgres") return OpenPostgresStore(database->Url(), error);
+    return OpenSqliteStore((dir.Path() / "store.db").string(), error);
+  }
+
+  void Write(const std::function<void(Tx&)>& work) { ASSERT_EQ(store->Run(true, work), StoreError::None); }
+
+  int64_t NewAccount(const std::string& device, bool guest = true, const std::string& email = "", int64_t coins = 100) {
+    int64_t id = 0;
+    Write([&](Tx& tx) {
+      Account a;
+      a.aid = "aid-" + device;
+      a.email = email;
+      a.deviceId = device;
+      a.guest = guest;
+      a.coins = coins;
+      a.cans = 2;
+      a.referralCode = "CODE" + device;
+      a.referralTransId = "trans-" + device;
+      id = tx.InsertAccount(a);
+    });
+    return id;
+  }
+
+  int64_t NewCharacter(int64_t account, const std::string& unit = "101") {
+    int64_t id = 0;
+    Write([&](Tx& tx) { id = tx.InsertCharacter({0, account, unit, 1, "surfer_kai", 0, 100, 0}); });
+    return id;
+  }
+
+  Account Read(int64_t id) {
+    Account a;
+    Write([&](Tx& tx) { a = tx.AccountById(id).value_or(Account{}); });
+    return a;
+  }
+
+  TempDir dir;
+  std::unique_ptr<PostgresDatabase> database;
+  std::unique_ptr<Store> store;
+};
+
+TEST_P(StoreTest, AccountsAreFoundByEveryKeyAndGuestsAreOnePerDevice) {
+  const int64_t guest = NewAccount("dev-a");
+  const int64_t registered = NewAccount("dev-b", false, "a@b.com");
+  ASSERT_GT(guest, 0);
+  ASSERT_GT(registered, 0);
+  Write([&](Tx& tx) {
+    EXPECT_EQ(tx.GuestByDevice("dev-a")->id, guest);
+    EXPECT_FALSE(tx.GuestByDevice("dev-b"));  // registered accounts are not device guests
+    EXPECT_EQ(tx.AccountByEmail("a@b.com")->id, registered);
+    EXPECT_EQ(tx.AccountByReferralCode("CODEdev-a")->id, guest);
+    Account again;
+    again.aid = "other";
+    again.deviceId = "dev-a";
+    again.guest = true;
+    again.referralCode = "OTHER";
+    again.referralTransId = "t";
+    EXPECT_EQ(tx.InsertAccount(again), 0);
+  });
+}
+
+TEST_P(StoreTest, WalletNeverGoesBelowZero) {
+  const int64_t id = NewAccount("dev", true, "", 100);
+  Write([&](Tx& tx) {
+    EXPECT_FALSE(tx.AddToWallet(id, -101, 0));
+    EXPECT_FALSE(tx.AddToWallet(id, 0, -3));
+    EXPECT_TRUE(tx.AddToWallet(id, -100, -2));
+  });
+  const Account a = Read(id);
+  EXPECT_EQ(a.coins, 0);
+  EXPECT_EQ(a.cans, 0);
+}
+
+TEST_P(StoreTest, AFailedStatementRollsBackTheWholeTransaction) {
+  const int64_t id = NewAccount("dev");
+  const StoreError error = store->Run(true, [&](Tx& tx) {
+    tx.AddToWallet(id, 50, 0);
+    tx.InsertRun(MakeRun("g", 999999, 999999));  // no such account or character
+  });
+  EXPECT_EQ(error, StoreError::Unavailable);
+  EXPECT_EQ(Read(id).coins, 100);
+  EXPECT_EQ(store->Run(true, [&](Tx& tx) {
+    tx.AddToWallet(id, 50, 0);
+    tx.Discard();
+  }),
+            StoreError::None);
+  EXPECT_EQ(Read(id).coins, 100);
+}
+
+TEST_P(StoreTest, SessionsLiveUntilTheyExpireOrAreRevoked) {
+  const int64_t id = NewAccount("dev");
+  Write([&](Tx& tx) {
+    tx.InsertSession({"h1", id, "dev", TokenKind::Session, 0, 100});
+    tx.InsertSession({"h2", id, "other", TokenKind::Session, 0, 100});
+    tx.InsertSession({"h3", id, "third", TokenKind::TakeoverGrant, 0, 100});
+  });
+  Write([&](Tx& tx) {
+    ASSERT_TRUE(tx.LiveSession("h1", 99));
+    EXPECT_EQ(tx.LiveSession("h3", 99)->kind, TokenKind::TakeoverGrant);
+    EXPECT_FALSE(tx.LiveSession("h1", 100));
+    EXPECT_TRUE(tx.HasSessionOnOtherDevice(id, "dev", 50));
+    tx.RevokeSession("h2");
+    EXPECT_FALSE(tx.HasSessionOnOtherDevice(id, "dev", 50));  // grants are not sessions
+    tx.RevokeAccountSessions(id);
+    EXPECT_FALSE(tx.LiveSession("h1", 50));
+    EXPECT_FALSE(tx.LiveSession("h3", 50));
+  });
+}
+
+TEST_P(StoreTest, OtpsAreReadBackAndUpdated) {
+  const int64_t id = NewAccount("dev");
+  Write([&](Tx& tx) {
+    Otp o;
+    o.email = "a@b.com";
+    o.purpose = OtpPurpose::Link;
+    o.accountId = id;
+    o.deviceId = "dev";
+    o.codeHash = "hash";
+    o.salt = "salt";
+    o.expiresAt = 10;
+    o.sends = 1;
+    o.id = tx.InsertOtp(o);
+    o.tries = 3;
+    o.used = true;
+    tx.UpdateOtp(o);
+  });
+  Write([&](Tx& tx) {
+    const auto o = tx.LatestOtp("a@b.com");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->purpose, OtpPurpose::Link);
+    EXPECT_EQ(o->accountId, id);
+    EXPECT_EQ(o->tries, 3);
+    EXPECT_TRUE(o->used);
+    EXPECT_FALSE(tx.LatestOtp("x@b.com"));
+  });
+}
+
+TEST_P(StoreTest, RunsCloseAndPayTheirContinueOnce) {
+  const int64_t id = NewAccount("dev");
+  const int64_t c = NewCharacter(id);
+  Write([&](Tx& tx) {
+    ASSERT_TRUE(tx.InsertRun(MakeRun("g1", id, c)));
+    ASSERT_TRUE(tx.InsertRun(MakeRun("g2", id, c)));
+    EXPECT_TRUE(tx.ChargeRun("g1"));
+    EXPECT_FALSE(tx.ChargeRun("g1"));
+    const tls::Run done = MakeRun("g1", id, c, RunState::Accepted, 20, 500, "{\"r\":1}");
+    EXPECT_TRUE(tx.CloseRun(done));
+    EXPECT_FALSE(tx.CloseRun(done));
+    tx.AbandonOpenRuns(id, 30);
+  });
+  Write([&](Tx& tx) {
+    EXPECT_EQ(tx.RunById("g1")->state, RunState::Accepted);
+    EXPECT_EQ(tx.RunById("g1")->reply, "{\"r\":1}");
+    EXPECT_EQ(tx.RunById("g2")->state, RunState::Abandoned);
+    EXPECT_FALSE(tx.ChargeRun("g2"));
+  });
+}
+
+TEST_P(StoreTest, ConditionalUpdatesHappenOnce) {
+  const int64_t id = NewAccount("dev");
+  Write([&](Tx& tx) {
+    EXPECT_TRUE(tx.InsertMissionState({id, "d1", 7, "{}", MissionStatus::Claimable, "tx7"}));
+    EXPECT_FALSE(tx.InsertMissionState({id, "d1", 7, "{}", MissionStatus::Open, "tx8"}));
+    EXPECT_TRUE(tx.SetMissionStatus(id, "tx7", MissionStatus::Claimable, MissionStatus::Claimed));
+    EXPECT_FALSE(tx.SetMissionStatus(id, "tx7", MissionStatus::Claimable, MissionStatus::Claimed));
+    EXPECT_TRUE(tx.SetUpgradeLevel(id, 2, 1, 2));
+    EXPECT_FALSE(tx.SetUpgradeLevel(id, 2, 1, 2));
+    EXPECT_EQ(tx.UpgradeLevels(id).at(2), 2);
+    tx.AddPurchase(id, "p", "d1");
+    tx.AddPurchase(id, "p", "d1");
+    EXPECT_EQ(tx.PurchaseCount(id, "p", "d1"), 2);
+    EXPECT_EQ(tx.PurchaseCount(id, "p", "d2"), 0);
+    tx.StoreReply(id, "claim_reward", "r1", "{\"a\":1}", 0);
+    tx.StoreReply(id, "claim_reward", "r1", "{\"a\":2}", 0);
+    EXPECT_EQ(tx.StoredReply(id, "claim_reward", "r1"), "{\"a\":1}");
+  });
+  Write([&](Tx& tx) { EXPECT_EQ(tx.MissionStates(id, "d1").at(0).status, MissionStatus::Claimed); });
+}
+
+TEST_P(StoreTest, ReferralBonusesAreClaimedOnce) {
+  const int64_t referrer = NewAccount("a");
+  const int64_t one = NewAccount("b");
+  const int64_t two = NewAccount("c");
+  Write([&](Tx& tx) {
+    EXPECT_TRUE(tx.SetReferredBy(one, referrer));
+    EXPECT_FALSE(tx.SetReferredBy(one, two));
+    tx.InsertReferral(referrer, one, 150, 0);
+    tx.InsertReferral(referrer, two, 150, 0);
+    EXPECT_EQ(tx.ReferralCount(referrer), 2);
+    EXPECT_EQ(tx.UnclaimedReferralBonus(referrer), 300);
+    EXPECT_EQ(tx.ClaimReferralBonus(referrer), 300);
+    EXPECT_EQ(tx.ClaimReferralBonus(referrer), 0);
+  });
+}
+
+TEST_P(StoreTest, RankingsOrderByScoreThenAge) {
+  const int64_t a = NewAccount("a");
+  const int64_t b = NewAccount("b");
+  const int64_t c = NewAccount("c");
+  const int64_t ca = NewCharacter(a);
+  Write([&](Tx& tx) {
+    tx.RaiseBests(a, 500, 10);
+    tx.RaiseBests(b, 900, 10);
+    tx.RaiseBests(c, 500, 10);
+    tx.RaiseBests(b, 100, 5);  // bests never fall
+    tx.SetSelectedCharacter(a, ca);
+    tx.InsertRun(MakeRun("r1", a, ca));
+    tx.InsertRun(MakeRun("r2", a, ca));
+    tx.CloseRun(MakeRun("r1", a, ca, RunState::Accepted, 100, 40));
+    tx.CloseRun(MakeRun("r2", a, ca, RunState::Accepted, 300, 70));  // outside the window
+  });
+  Write([&](Tx& tx) {
+    const auto top = tx.TopScores(10);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].accountId, b);
+    EXPECT_EQ(top[1].accountId, a);
+    EXPECT_EQ(top[1].characterKey, "surfer_kai");
+    EXPECT_EQ(tx.TopScoreRank(c), 3);
+    const auto week = tx.TournamentTop(0, 200, 10);
+    ASSERT_EQ(week.size(), 1u);
+    EXPECT_EQ(week[0].score, 40);
+    EXPECT_EQ(tx.TournamentScore(a, 0, 200), 40);
+    EXPECT_EQ(tx.TournamentScore(b, 0, 200), -1);
+    EXPECT_EQ(tx.TournamentRank(a, 40, 0, 200), 1);
+  });
+}
+
+TEST_P(StoreTest, ReopeningKeepsDataAndAppliesNoMigrationTwice) {
+  const int64_t id = NewAccount("dev");
+  store.reset();
+  std::string error;
+  store = Open(error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(Read(id).aid, "aid-dev");
+}
+
+TEST_P(StoreTest, ParallelWritersOfOneAccountLoseNoUpdate) {
+  const int64_t id = NewAccount("dev");
+  constexpr int kThreads = 8;
+  constexpr int kEach = 25;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        const StoreError e = store->Run(true, [&](Tx& tx) {
+          tx.LockAccount(id);
+          const auto a = tx.AccountById(id);
+          // Read, then write the value read plus one: updates are lost without the lock.
+          if (a) tx.SetNickname(id, std::to_string(std::stoi("0" + a->nickname) + 1), 0);
+        });
+        if (e != StoreError::None) ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(Read(id).nickname, std::to_string(kThreads * kEach));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace tls::test

@@ -1,0 +1,297 @@
+#include "tools/chargen/clip_generator.hpp"
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+namespace tl::chargen {
+
+namespace {
+
+glm::quat Euler(glm::vec3 degrees) {
+  const glm::vec3 r = glm::radians(degrees);
+  return glm::angleAxis(r.z, glm::vec3(0, 0, 1)) * glm::angleAxis(r.y, glm::vec3(0, 1, 0)) *
+         glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+}
+
+float Sign(int side) { return side == 0 ? 1.0f : -1.0f; }
+std::string Side(int side) { return side == 0 ? "Left" : "Right"; }
+
+// One key pose: rotations as Euler degrees on top of the bind pose, in each joint's own space,
+// a hips offset in metres, and optionally ankles planted at targets (the legs then follow by IK).
+struct Pose {
+  glm::vec3 hips{0.0f};
+  std::map<std::string, glm::vec3> euler;
+  std::array<std::optional<glm::vec3>, 2> ankle;  // offset from the bind ankle, m
+  float kneeSplay = 0.0f;                         // knees turned outwards, 0..1
+
+  Pose& Set(const std::string& joint, glm::vec3 degrees) {
+    euler[joint] += degrees;
+    return *this;
+  }
+  Pose& Hips(glm::vec3 offset, glm::vec3 degrees = glm::vec3(0.0f)) {
+    hips = offset;
+    return Set("Hips", degrees);
+  }
+  Pose& Torso(float lean, float twist = 0.0f, float bend = 0.0f) {
+    Set("Spine", {lean * 0.5f, twist * 0.5f, bend * 0.5f});
+    return Set("Chest", {lean * 0.5f, twist * 0.5f, bend * 0.5f});
+  }
+  Pose& Look(float nod, float turn = 0.0f, float tilt = 0.0f) { return Set("Head", {nod, turn, tilt}); }
+  // Raise the arm out to the side (`out`, from the bind spread) and forward; bend the elbow.
+  Pose& Arm(int side, float out, float forward, float elbow, float twist = 0.0f) {
+    const float s = Sign(side);
+    Set(Side(side) + "UpperArm", {-forward, s * twist, s * out});
+    return Set(Side(side) + "LowerArm", {-elbow, 0, 0});
+  }
+  Pose& Wrist(int side, glm::vec3 degrees) {
+    return Set(Side(side) + "Hand", {degrees.x, Sign(side) * degrees.y, Sign(side) * degrees.z});
+  }
+  Pose& Shrug(float degrees) {
+    Set("LeftShoulder", {0, 0, degrees});
+    return Set("RightShoulder", {0, 0, -degrees});
+  }
+  Pose& Leg(int side, float forward, float out, float knee) {
+    Set(Side(side) + "UpperLeg", {-forward, 0, Sign(side) * out});
+    return Set(Side(side) + "LowerLeg", {knee, 0, 0});
+  }
+  Pose& Plant(glm::vec3 left, glm::vec3 right, float splay = 0.0f) {
+    ankle[0] = left;
+    ankle[1] = right;
+    kneeSplay = splay;
+    return *this;
+  }
+};
+
+struct Key {
+  float time;
+  Pose pose;
+};
+
+class ClipMaker {
+ public:
+  explicit ClipMaker(const Skeleton& k) : k(k) {}
+
+  Clip Make(const std::string& name, bool loop, const std::vector<Key>& keys, std::vector<ClipEvent> events = {}) const {
+    Clip clip;
+    clip.name = name;
+    clip.loop = loop;
+    clip.events = std::move(events);
+    const auto& joints = k.Joints();
+    std::vector<ClipChannel> rotations(joints.size());
+    ClipChannel hips;
+    hips.joint = 0;
+    hips.rotation = false;
+    for (size_t j = 0; j < joints.size(); ++j) {
+      rotations[j].joint = static_cast<int>(j);
+      rotations[j].rotation = true;
+    }
+    for (const Key& key : keys) {
+      const std::vector<glm::quat> local = Solve(key.pose);
+      for (size_t j = 0; j < joints.size(); ++j) {
+        rotations[j].times.push_back(key.time);
+        const glm::quat q = local[j];
+        rotations[j].values.emplace_back(q.x, q.y, q.z, q.w);
+      }
+      hips.times.push_back(key.time);
+      hips.values.emplace_back(joints[0].translation + key.pose.hips, 0.0f);
+    }
+    clip.channels.push_back(hips);
+    for (auto& r : rotations) clip.channels.push_back(std::move(r));
+    return clip;
+  }
+
+ private:
+  std::vector<glm::quat> Solve(const Pose& pose) const {
+    const auto& joints = k.Joints();
+    std::vector<glm::quat> local(joints.size());
+    for (size_t j = 0; j < joints.size(); ++j) {
+      const auto it = pose.euler.find(joints[j].name);
+      local[j] = glm::normalize(joints[j].rotation * (it == pose.euler.end() ? glm::quat(1, 0, 0, 0) : Euler(it->second)));
+    }
+    for (int side = 0; side < 2; ++side) {
+      if (pose.ankle[side]) PlantLeg(pose, side, local);
+    }
+    return local;
+  }
+
+  // Two-bone IK: the thigh and shin reach the ankle target with the knee in front (turned out by
+  // the splay), and the foot stays flat and facing the hips' way.
+  void PlantLeg(const Pose& pose, int side, std::vector<glm::quat>& local) const {
+    const int hipsJoint = 0;
+    const int upper = k.Index(Side(side) + "UpperLeg"), lower = k.Index(Side(side) + "LowerLeg"),
+              foot = k.Index(Side(side) + "Foot");
+    const glm::quat hipsRot = local[hipsJoint];
+    const glm::vec3 hipsPos = k.Joints()[hipsJoint].translation + pose.hips;
+    const glm::vec3 hipJoint = hipsPos + hipsRot * k.Joints()[upper].translation;
+    const glm::vec3 target = k.Position(Side(side) + "Foot") + *pose.ankle[side];
+    const float l1 = glm::length(k.Joints()[lower].translation), l2 = glm::length(k.Joints()[foot].translation);
+    glm::vec3 t = glm::inverse(hipsRot) * (target - hipJoint);  // in the hips' space
+    const float d = glm::clamp(glm::length(t), 0.05f, l1 + l2 - 1e-3f);
+    const glm::vec3 dir = glm::normalize(t);
+    const glm::vec3 kneeWanted = glm::normalize(glm::vec3(Sign(side) * pose.kneeSplay, 0.0f, 1.0f));
+    glm::vec3 front = kneeWanted - glm::dot(kneeWanted, dir) * dir;
+    front = glm::length(front) > 1e-4f ? glm::normalize(front) : glm::vec3(0, 0, 1);
+    const float alpha = std::acos(glm::clamp((l1 * l1 + d * d - l2 * l2) / (2 * l1 * d), -1.0f, 1.0f));
+    const float beta = glm::pi<float>() - std::acos(glm::clamp((l1 * l1 + l2 * l2 - d * d) / (2 * l1 * l2), -1.0f, 1.0f));
+    const glm::vec3 thigh = dir * std::cos(alpha) + front * std::sin(alpha);
+    // Thigh frame: -Y along the thigh, +Z towards the front of the knee.
+    const glm::vec3 y = -thigh;
+    glm::vec3 z = front - glm::dot(front, thigh) * thigh;
+    z = glm::normalize(z);
+    const glm::vec3 x = glm::cross(y, z);
+    local[upper] = glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
+    local[lower] = glm::angleAxis(beta, glm::vec3(1, 0, 0));
+    const glm::quat yaw = glm::angleAxis(glm::eulerAngles(hipsRot).y, glm::vec3(0, 1, 0));
+    local[foot] = glm::normalize(glm::inverse(hipsRot * local[upper] * local[lower]) * yaw);
+  }
+
+  const Skeleton& k;
+};
+
+// Poses shared by several clips.
+Pose Stand() { return Pose{}.Plant({0, 0, 0}, {0, 0, 0}).Arm(0, -8, 0, 8).Arm(1, -8, 0, 8); }
+
+Pose Crouch(float depth) {
+  return Pose{}.Hips({0, -depth, -0.02f}).Torso(depth * 120.0f).Look(-depth * 60.0f).Plant({0.03f, 0, 0.03f}, {-0.03f, 0, 0.03f}, 0.3f);
+}
+
+Pose HandsOnHips(Pose p) {
+  for (int side = 0; side < 2; ++side) p.Arm(side, 20, -25, 95, -60).Wrist(side, {0, 0, -20});
+  return p;
+}
+
+Pose Shaka(Pose p, int side) { return p.Arm(side, 40, 55, 70, -30).Wrist(side, {0, -30, 30}); }
+
+// A surfer's stance across the board: feet wide along X, knees bent and turned out.
+Pose Stance(float low, float sway) {
+  return Pose{}
+      .Hips({sway * 0.04f, -low, 0}, {0, 0, sway * 4.0f})
+      .Plant({0.22f, 0, 0}, {-0.22f, 0, 0}, 0.7f)
+      .Torso(8.0f + low * 40.0f, 0, -sway * 8.0f)
+      .Look(-6.0f, 0, sway * 4.0f)
+      .Arm(0, 45 + sway * 10.0f, 10, 30)
+      .Arm(1, 45 - sway * 10.0f, 10, 30);
+}
+
+}  // namespace
+
+std::string ClipName(const std::string& kind, int id) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", id);
+  return kind + "_" + digits;
+}
+
+std::vector<Clip> MakeClips(const Skeleton& skeleton) {
+  const ClipMaker make(skeleton);
+  std::vector<Clip> clips;
+
+  clips.push_back(make.Make("Idle", true,
+                            {{0.0f, Stand().Torso(0).Look(0)},
+                             {1.2f, Stand().Hips({0, -0.01f, 0}).Torso(-2).Look(-3, 6).Arm(0, -6, 3, 12).Arm(1, -6, 3, 12)},
+                             {2.4f, Stand().Torso(0).Look(0)}}));
+
+  // Lobby landings: the surfer drops in from a jump. The first carries the board in the right hand
+  // and plants it, raising the board event; the second finds it already planted; the third keeps
+  // it in hand for portraits.
+  clips.push_back(make.Make(ClipName("Landing", 1), false,
+                            {{0.0f, Crouch(0.2f).Arm(0, 40, 30, 40).Arm(1, 10, 10, 20)},
+                             {0.5f, Stand().Arm(0, 10, 10, 20)},
+                             {1.0f, Stand().Arm(1, 15, 35, 20).Look(0, -20)},
+                             {1.4f, Stand().Arm(1, 5, 10, 10).Look(5, -15)},
+                             {2.0f, HandsOnHips(Stand()).Look(-4)},
+                             {2.6f, HandsOnHips(Stand()).Look(-4, 5)}},
+                            {{1.4f, "BoardPlaced"}}));
+  clips.push_back(make.Make(ClipName("Landing", 2), false,
+                            {{0.0f, Crouch(0.22f).Arm(0, 50, 20, 30).Arm(1, 50, 20, 30)},
+                             {0.5f, Stand().Arm(0, 20, 0, 20).Arm(1, 20, 0, 20)},
+                             {1.1f, Shaka(Stand(), 1).Arm(0, 20, -25, 95, -60).Look(-5, -8, 6)},
+                             {2.4f, Shaka(Stand(), 1).Arm(0, 20, -25, 95, -60).Look(-5, -4, 4)}}));
+  clips.push_back(make.Make(ClipName("Landing", 3), false,
+                            {{0.0f, Crouch(0.18f).Arm(0, 40, 20, 30)},
+                             {0.5f, Stand()},
+                             {1.0f, Stand().Arm(0, 110, 20, 40).Look(-4, 8)},
+                             {1.4f, Stand().Arm(0, 115, 20, 60).Look(-4, 8)},
+                             {2.0f, Stand().Look(-3, 5)}}));
+
+  // Profile poses, looping.
+  const std::vector<std::pair<Pose, Pose>> profile{
+      {Shaka(Stand(), 1).Look(-5, -10, 5), Shaka(Stand(), 1).Look(-5, -4, 8).Torso(-2)},
+      {Stand().Arm(0, -5, 60, 110, -70).Arm(1, -5, 60, 110, -70).Look(-8), Stand().Arm(0, -5, 60, 115, -70).Arm(1, -5, 60, 115, -70).Look(-8, 8)},
+      {Stand().Arm(0, 70, 0, 120, 80).Arm(1, 70, 0, 120, 80).Torso(-4), Stand().Arm(0, 72, 0, 130, 80).Arm(1, 72, 0, 130, 80).Torso(-6)},
+      {Stand().Arm(0, 120, 10, 40).Look(-4, 10, -6), Stand().Arm(0, 120, 10, 70).Look(-4, 10, -2)},
+  };
+  for (size_t i = 0; i < profile.size(); ++i) {
+    const auto& [a, b] = profile[i];
+    clips.push_back(make.Make(ClipName("Profile", static_cast<int>(i) + 1), true, {{0.0f, a}, {1.0f, b}, {2.0f, a}}));
+  }
+
+  // Result poses by how the run went: 1-4 disappointed, 5-8 pleased, 9-12 thrilled.
+  const std::vector<std::pair<Pose, Pose>> result{
+      {Stand().Look(25).Torso(10).Shrug(-5), Stand().Look(30, 5).Torso(14).Shrug(-6)},
+      {Stand().Arm(0, 40, 20, 90, 60).Arm(1, 40, 20, 90, 60).Shrug(10).Look(5, 0, 10), Stand().Arm(0, 35, 20, 80, 60).Arm(1, 35, 20, 80, 60).Shrug(4).Look(5, 0, -6)},
+      {Stand().Arm(1, 10, 100, 140).Look(20).Torso(8), Stand().Arm(1, 10, 100, 140).Look(24, 10).Torso(10)},
+      {Crouch(0.12f).Torso(30).Arm(0, 0, 40, 20).Arm(1, 0, 40, 20), Crouch(0.14f).Torso(34).Arm(0, 0, 45, 20).Arm(1, 0, 45, 20)},
+      {Stand().Arm(0, -10, 70, 90, -60).Arm(1, -10, 70, 90, -60), Stand().Arm(0, 10, 70, 90, -60).Arm(1, 10, 70, 90, -60).Look(-5)},
+      {Stand().Arm(1, 20, 70, 90).Look(-8), Stand().Arm(1, 20, 75, 90).Look(6)},
+      {Stand().Arm(1, 20, 40, 120), Stand().Arm(1, 30, 140, 30).Look(-10)},
+      {HandsOnHips(Stand()).Look(6), HandsOnHips(Stand()).Look(-6, 8)},
+      {Crouch(0.15f).Arm(0, 30, 0, 10).Arm(1, 30, 0, 10), Stand().Hips({0, 0.25f, 0}).Plant({0, 0.22f, 0}, {0, 0.22f, 0}).Arm(0, 140, 0, 10).Arm(1, 140, 0, 10).Look(-15)},
+      {Stand().Hips({0.05f, -0.04f, 0}, {0, 0, 6}).Arm(0, 60, 20, 60).Arm(1, 20, 20, 60), Stand().Hips({-0.05f, -0.04f, 0}, {0, 0, -6}).Arm(0, 20, 20, 60).Arm(1, 60, 20, 60)},
+      {Stand().Arm(0, 40, 30, 130).Arm(1, 40, 30, 130), Stand().Arm(0, 130, 10, 30).Arm(1, 130, 10, 30).Look(-15)},
+      {Stand().Arm(0, 120, -10, 5).Arm(1, 120, -10, 5).Look(-12), Stand().Arm(0, 130, -10, 5).Arm(1, 130, -10, 5).Look(-16, 6)},
+  };
+  for (size_t i = 0; i < result.size(); ++i) {
+    const auto& [a, b] = result[i];
+    clips.push_back(make.Make(ClipName("Result", static_cast<int>(i) + 1), true, {{0.0f, a}, {0.8f, b}, {1.6f, a}}));
+  }
+
+  clips.push_back(make.Make("Selected", false,
+                            {{0.0f, Stand()},
+                             {0.25f, Crouch(0.12f).Arm(0, 20, 0, 20).Arm(1, 20, 0, 20)},
+                             {0.5f, Stand().Hips({0, 0.12f, 0}).Plant({0, 0.1f, 0}, {0, 0.1f, 0}).Arm(0, 130, 0, 10).Arm(1, 130, 0, 10)},
+                             {1.0f, Stand()}}));
+
+  // The run.
+  clips.push_back(make.Make("Surf", true, {{0.0f, Stance(0.14f, 0.0f)}, {0.7f, Stance(0.17f, 1.0f)}, {1.4f, Stance(0.13f, -1.0f)}, {2.0f, Stance(0.14f, 0.0f)}}));
+  clips.push_back(make.Make("Grab", false,
+                            {{0.0f, Stance(0.14f, 0.0f)},
+                             {0.3f, Stance(0.3f, 0.0f).Torso(30).Arm(1, 10, 60, 10)},
+                             {0.9f, Stance(0.32f, 0.0f).Torso(34).Arm(1, 5, 70, 10).Look(-10)}}));
+  clips.push_back(make.Make("Jump", false,
+                            {{0.0f, Stance(0.14f, 0.0f)},
+                             {0.15f, Stance(0.3f, 0.0f).Arm(0, 20, -20, 20).Arm(1, 20, -20, 20)},
+                             {0.35f, Stance(0.02f, 0.0f).Arm(0, 110, 10, 20).Arm(1, 110, 10, 20)},
+                             {0.7f, Stance(0.38f, 0.0f).Torso(20).Arm(0, 40, 30, 60).Arm(1, 40, 30, 60)}}));
+  clips.push_back(make.Make("Fall", false,
+                            {{0.0f, Stance(0.14f, 0.0f)},
+                             {0.3f, Pose{}.Hips({0, -0.1f, -0.1f}, {-30, 0, 10}).Torso(-20).Look(-20).Arm(0, 110, 20, 40).Arm(1, 100, 30, 20).Leg(0, 40, 20, 30).Leg(1, 10, 15, 60)},
+                             {0.7f, Pose{}.Hips({0, -0.3f, -0.25f}, {-70, 10, 20}).Torso(-25).Look(-25, 20).Arm(0, 140, 40, 20).Arm(1, 120, 50, 50).Leg(0, 70, 25, 20).Leg(1, 30, 20, 80)},
+                             {1.2f, Pose{}.Hips({0, -0.45f, -0.35f}, {-85, 15, 25}).Torso(-10).Look(-10, 25).Arm(0, 120, 30, 40).Arm(1, 110, 40, 60).Leg(0, 60, 25, 40).Leg(1, 40, 20, 60)}}));
+  auto runFrame = [](float phase) {
+    const float s = std::sin(phase), c = std::cos(phase);
+    return Pose{}
+        .Hips({0, -0.03f + 0.03f * std::abs(c), 0}, {0, s * 6.0f, 0})
+        .Torso(10, -s * 8.0f)
+        .Look(-4, s * 4.0f)
+        .Leg(0, 35 * s, 0, 20 + 45 * std::max(0.0f, -s) + 15)
+        .Leg(1, -35 * s, 0, 20 + 45 * std::max(0.0f, s) + 15)
+        .Arm(0, 5, -30 * s, 70)
+        .Arm(1, 5, 30 * s, 70);
+  };
+  std::vector<Key> run;
+  for (int i = 0; i <= 4; ++i) run.push_back({0.7f * i / 4.0f, runFrame(glm::two_pi<float>() * i / 4.0f)});
+  clips.push_back(make.Make("Run", true, run));
+  clips.push_back(make.Make("Skid", true,
+                            {{0.0f, Stance(0.22f, 0.0f).Torso(15).Arm(0, 60, -10, 20).Arm(1, 55, 30, 30)},
+                             {0.5f, Stance(0.26f, 0.6f).Torso(18).Arm(0, 65, -10, 20).Arm(1, 60, 30, 30)},
+                             {1.0f, Stance(0.22f, 0.0f).Torso(15).Arm(0, 60, -10, 20).Arm(1, 55, 30, 30)}}));
+  return clips;
+}
+
+}  // namespace tl::chargen
