@@ -17,6 +17,11 @@ struct RoutineState {
 };
 
 /// A coroutine that the engine resumes frame by frame: `Routine Fade() { co_await WaitForSeconds(1); }`.
+///
+/// g++ 12 destroys the temporaries of a `co_await` operand twice. A lambda whose captures have
+/// destructors (a shared_ptr, a string, a std::function) must therefore be named before it is awaited:
+///   auto done = [state] { return state->ready; };
+///   co_await WaitUntil(done);
 /// Start it on a component (`StartRoutine`); inside a routine, `co_await Other()` runs another routine
 /// to its end before going on.
 class Routine {
