@@ -1,0 +1,284 @@
+#include "app/app.hpp"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/script_player.hpp"
+#include "engine/audio/audio_system.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/input/input.hpp"
+#include "engine/net/curl_http_client.hpp"
+#include "engine/net/http_system.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/platform/system_app_host.hpp"
+#include "engine/platform/system_device_info.hpp"
+#include "engine/prefab/prefab_document.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/null_renderer.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/render/sdl_renderer.hpp"
+#include "engine/storage/data_folder.hpp"
+#include "engine/storage/player_prefs.hpp"
+#include "engine/storage/preferences.hpp"
+#include "engine/storage/resources.hpp"
+
+namespace tl {
+
+namespace {
+
+constexpr float kHeadlessFrame = 1.f / 60.f;  // s
+constexpr float kScreenDpi = 160.f;           // a desktop window stands in for a phone screen
+
+std::optional<std::string> ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// Scene builders read their documents from the resources folder when the scene loads.
+void RegisterSceneFromFile(Engine& engine, const std::string& name, int buildIndex, const std::string& path) {
+  engine.scenes().RegisterScene(name, buildIndex, [path, name](Scene& scene) {
+    auto text = ReadText(path);
+    if (!text) {
+      Log::Warn("scene \"", name, "\": no document at ", path, "; the scene is empty");
+      return;
+    }
+    json doc = json::parse(*text, nullptr, false);
+    if (doc.is_discarded()) {
+      Log::Error("scene \"", name, "\": ", path, " is not valid JSON");
+      return;
+    }
+    std::vector<std::string> errors;
+    InstantiateScene(doc, scene, &errors);
+    for (auto& e : errors) Log::Warn("scene \"", name, "\": ", e);
+  });
+}
+
+/// Every document under resources/prefabs joins the prefab library under its path without ".json"
+/// ("prefabs/screens/login_screen"), so scene documents can nest them.
+void LoadResourcePrefabs(const std::string& resourcesDir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path root = fs::path(resourcesDir);
+  if (!fs::is_directory(root / "prefabs", ec)) return;
+  for (auto it = fs::recursive_directory_iterator(root / "prefabs", ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+    auto text = ReadText(it->path().string());
+    json doc = text ? json::parse(*text, nullptr, false) : json();
+    if (doc.is_discarded() || !doc.is_object()) {
+      Log::Error("prefab ", it->path().string(), " is not a JSON object; skipped");
+      continue;
+    }
+    std::string key = fs::relative(it->path(), root, ec).replace_extension().generic_string();
+    PrefabLibrary::Instance().Add(key, std::move(doc));
+  }
+}
+
+}  // namespace
+
+struct App::Impl {
+  AppOptions options;
+  std::unique_ptr<Engine> engine;
+  std::optional<DataFolder> folder;
+  std::unique_ptr<Preferences> prefs;
+  std::unique_ptr<Resources> resources;
+  std::unique_ptr<SystemDeviceInfo> device;
+  std::unique_ptr<SystemAppHost> host;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<CurlHttpClient> http;
+  SdlRenderer* sdl = nullptr;
+  Input* input = nullptr;
+  ScriptPlayer script;
+  bool hasScript = false;
+  bool paused = false;
+
+  int Start();
+  int Loop();
+  void PollWindowEvents();
+  void Stop();
+};
+
+App::App(AppOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+
+App::~App() { impl_->Stop(); }
+
+int App::Run() {
+  int code = impl_->Start();
+  if (code != 0) return code;
+  code = impl_->Loop();
+  impl_->Stop();
+  return code;
+}
+
+std::optional<glm::vec2> App::LocateOnScreen(GameObject* object) {
+  if (!object) return std::nullopt;
+  Camera* camera = Camera::main();
+  if (!camera) return std::nullopt;
+  glm::vec3 p = camera->WorldToScreenPoint(object->transform()->position());
+  return glm::vec2(p.x, p.y);
+}
+
+int App::Impl::Start() {
+  EngineConfig config;
+  config.manualClock = options.headless;
+  config.randomSeed = options.seed ? options.seed
+                                   : static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  engine = std::make_unique<Engine>(config);
+
+  DataFolderResult opened = DataFolder::Open(options.dataDir);
+  if (!opened.ok()) {
+    Log::Error("cannot open the data folder: ", opened.status.message);
+    return 1;
+  }
+  folder = *opened.folder;
+  engine->SetService<DataFolder>(&*folder);
+  resources = std::make_unique<Resources>(options.resourcesDir);
+  engine->SetService<Resources>(resources.get());
+  prefs = std::make_unique<Preferences>(*folder);
+  PlayerPrefs::Install(prefs.get());
+  device = std::make_unique<SystemDeviceInfo>(folder->persistentDataPath());
+  device->SetScreen(options.width, options.height, kScreenDpi);
+  DeviceInfo::Install(device.get());
+  host = std::make_unique<SystemAppHost>([this] { engine->Quit(); });
+  AppHost::Install(host.get());
+
+  std::string error;
+  SdlRendererDef def;
+  def.width = options.width;
+  def.height = options.height;
+  def.target = options.headless ? SdlRendererDef::Target::Offscreen : SdlRendererDef::Target::Window;
+  auto sdlRenderer = SdlRenderer::Create(def, &error);
+  if (!sdlRenderer && !options.headless) {
+    Log::Warn("no window (", error, "); running offscreen");
+    def.target = SdlRendererDef::Target::Offscreen;
+    sdlRenderer = SdlRenderer::Create(def, &error);
+  }
+  if (sdlRenderer) {
+    sdl = sdlRenderer.get();
+    renderer = std::move(sdlRenderer);
+  } else {
+    Log::Warn("no renderer (", error, "); nothing is drawn");
+    renderer = std::make_unique<NullRenderer>();
+  }
+  engine->EnsureModule<RenderSystem>(*renderer);
+  input = &engine->EnsureModule<Input>();
+  http = std::make_unique<CurlHttpClient>();
+  engine->EnsureModule<HttpSystem>(*engine, *http);
+  if (sdl && sdl->window()) SDL_StopTextInput();  // typing starts when a field takes focus
+
+  if (!options.headless) {
+    if (auto backend = SdlMixerBackend::Open()) {
+      AudioSystem::Get().SetBackend(std::move(backend));
+    } else {
+      Log::Warn("no audio device; sounds are silent");
+    }
+  }
+
+  if (!options.scriptPath.empty()) {
+    auto text = ReadText(options.scriptPath);
+    if (!text) {
+      Log::Error("cannot read the script ", options.scriptPath);
+      return 1;
+    }
+    if (!script.Load(*text, error)) {
+      Log::Error(options.scriptPath, ": ", error);
+      return 1;
+    }
+    hasScript = true;
+  }
+
+  LoadResourcePrefabs(options.resourcesDir);
+  RegisterSceneFromFile(*engine, "Lobby", 0, options.resourcesDir + "/scenes/lobby.json");
+  RegisterSceneFromFile(*engine, "Game", 1, options.resourcesDir + "/scenes/game.json");
+  engine->scenes().LoadScene("Lobby");
+  return 0;
+}
+
+void App::Impl::PollWindowEvents() {
+  if (!sdl || !sdl->window()) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) {
+      engine->Quit();
+      continue;
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+      bool hide = event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+      bool show = event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+      if (hide && !paused) {
+        paused = true;
+        engine->SendApplicationPause(true);
+      } else if (show && paused) {
+        paused = false;
+        engine->SendApplicationPause(false);
+      }
+      continue;
+    }
+    HandleSdlEvent(event, *input);
+  }
+}
+
+int App::Impl::Loop() {
+  ScriptPlayer::Hooks hooks;
+  hooks.input = input;
+  hooks.locate = &App::LocateOnScreen;
+  hooks.quit = [this] { engine->Quit(); };
+  hooks.screenshot = [this](const std::string& path) -> std::string {
+    auto err = renderer->SaveScreenshotPng(path);
+    return err ? std::string("screenshot ") + path + ": " + ToString(*err) : std::string();
+  };
+
+  const auto framePeriod = std::chrono::microseconds(1000000 / 60);
+  int frame = 0;
+  while (!engine->quitRequested()) {
+    auto started = std::chrono::steady_clock::now();
+    input->BeginFrame();
+    PollWindowEvents();
+    if (hasScript && !script.BeforeFrame(hooks, kHeadlessFrame)) {
+      Log::Error(script.error());
+      return 2;
+    }
+    engine->Tick(options.headless ? kHeadlessFrame : 0.f);
+    ++frame;
+    if (hasScript) {
+      if (!script.AfterFrame(hooks)) {
+        Log::Error(script.error());
+        return 2;
+      }
+      if (script.finished() && options.frames == 0) break;
+    }
+    if (options.frames > 0 && frame >= options.frames) {
+      if (!options.screenshotPath.empty()) {
+        std::string err = hooks.screenshot(options.screenshotPath);
+        if (!err.empty()) {
+          Log::Error(err);
+          return 1;
+        }
+      }
+      break;
+    }
+    if (!options.headless) std::this_thread::sleep_until(started + framePeriod);
+  }
+  return 0;
+}
+
+void App::Impl::Stop() {
+  if (!engine) return;
+  engine->Quit();
+  if (prefs) prefs->Save();
+  engine->Shutdown();
+  engine.reset();
+  http.reset();
+  PlayerPrefs::Install(nullptr);
+  renderer.reset();
+}
+
+}  // namespace tl

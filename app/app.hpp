@@ -1,0 +1,43 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+namespace tl {
+
+class Engine;
+class GameObject;
+
+struct AppOptions {
+  bool headless = false;              ///< no window; a manual clock at 1/60 s per frame
+  std::string dataDir;                ///< empty: the XDG data folder
+  std::string resourcesDir;           ///< scene documents and settings assets
+  std::string contentDir;             ///< the baked bundles and catalogue
+  std::string screenshotPath;         ///< with `frames`: write the frame after that many frames and exit
+  int frames = 0;                     ///< 0: run until quit (or the script ends)
+  std::string scriptPath;
+  int width = 1280, height = 720;     ///< px
+  std::uint32_t seed = 0;             ///< 0: seeded from the clock
+};
+
+/// The game program: opens the data folder, the renderer (a window, or offscreen when headless),
+/// audio, input and the scenes (the lobby first), then runs frames until asked to stop.
+class App {
+ public:
+  explicit App(AppOptions options);
+  ~App();
+  /// Runs to the end; the process exit code (0 on success).
+  int Run();
+
+  /// The screen point (px) of an object: the middle of a UI rectangle, or a world object seen by the
+  /// main camera.
+  static std::optional<glm::vec2> LocateOnScreen(GameObject* object);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tl

@@ -1,0 +1,31 @@
+#include <CLI/CLI.hpp>
+
+#include "app/app.hpp"
+
+#ifndef TL_DEFAULT_RESOURCES
+#define TL_DEFAULT_RESOURCES "content/resources"
+#endif
+#ifndef TL_DEFAULT_CONTENT
+#define TL_DEFAULT_CONTENT "build/content"
+#endif
+
+int main(int argc, char** argv) {
+  tl::AppOptions options;
+  options.resourcesDir = TL_DEFAULT_RESOURCES;
+  options.contentDir = TL_DEFAULT_CONTENT;
+  CLI::App cli{"Tidelark: the surfing game"};
+  cli.add_flag("--headless", options.headless, "Run without a window, frames at a fixed 1/60 s");
+  cli.add_option("--data-dir", options.dataDir, "Folder for the player's files (default: the XDG data folder)");
+  cli.add_option("--resources", options.resourcesDir, "Folder of scene documents and settings");
+  cli.add_option("--content", options.contentDir, "Folder of the baked bundles and catalogue");
+  cli.add_option("--screenshot", options.screenshotPath, "Write the frame after --frames frames as PNG, then exit");
+  cli.add_option("--frames", options.frames, "Frames to run (0: until quit)")->check(CLI::NonNegativeNumber);
+  cli.add_option("--script", options.scriptPath, "Play timed input from a file");
+  cli.add_option("--width", options.width, "Window or frame width (px)")->check(CLI::Range(320, 7680));
+  cli.add_option("--height", options.height, "Window or frame height (px)")->check(CLI::Range(240, 4320));
+  cli.add_option("--seed", options.seed, "Seed of the random source (0: from the clock)");
+  CLI11_PARSE(cli, argc, argv);
+  if (!options.screenshotPath.empty() && options.frames == 0) options.frames = 1;
+  tl::App app(std::move(options));
+  return app.Run();
+}

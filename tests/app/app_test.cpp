@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameRun {
+  int code;
+  std::string output;
+};
+
+GameRun RunGame(const std::string& args) {
+  std::string command = std::string(TL_TIDELARK_BINARY) + " --headless --seed 7 " + args + " 2>&1";
+  GameRun run{-1, ""};
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return run;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tl-app-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+/// Distinct colours in a PNG, counted on a coarse grid.
+int DistinctColours(const fs::path& png) {
+  SDL_Surface* loaded = IMG_Load(png.string().c_str());
+  if (!loaded) return 0;
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < s->h; y += 8) {
+    for (int x = 0; x < s->w; x += 8) {
+      colours.insert(static_cast<std::uint32_t*>(s->pixels)[y * (s->pitch / 4) + x]);
+    }
+  }
+  SDL_FreeSurface(s);
+  return static_cast<int>(colours.size());
+}
+
+TEST_F(AppTest, HeadlessRunWritesTheScreenshotAfterTheAskedFrames) {
+  fs::path shot = dir / "lobby.png";
+  GameRun run = RunGame("--data-dir " + (dir / "data").string() + " --screenshot " + shot.string() + " --frames 5");
+  ASSERT_EQ(run.code, 0) << run.output;
+  ASSERT_TRUE(fs::exists(shot)) << run.output;
+  EXPECT_GT(fs::file_size(shot), 100u);
+  EXPECT_GE(DistinctColours(shot), 1);
+  EXPECT_TRUE(fs::exists(dir / "data" / "device_id"));
+}
+
+TEST_F(AppTest, AScriptRunsToItsEndAndAFailedCheckEndsTheGameWithAnError) {
+  std::ofstream(dir / "ok.script") << "wait 3\nscreenshot " << (dir / "s.png").string() << "\nquit\n";
+  GameRun ok = RunGame("--data-dir " + (dir / "data").string() + " --script " + (dir / "ok.script").string());
+  EXPECT_EQ(ok.code, 0) << ok.output;
+  EXPECT_TRUE(fs::exists(dir / "s.png"));
+
+  std::ofstream(dir / "bad.script") << "wait 1\nexpect no-such-check\n";
+  GameRun bad = RunGame("--data-dir " + (dir / "data").string() + " --script " + (dir / "bad.script").string());
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.output.find("no check named \"no-such-check\""), std::string::npos) << bad.output;
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "app/script_player.hpp"
+#include "engine/input/input.hpp"
+
+namespace {
+
+using tl::ScriptPlayer;
+
+TEST(ScriptPlayerTest, RefusesMalformedScriptsNamingTheLine) {
+  struct Case {
+    const char* script;
+    const char* expected;
+  } cases[] = {
+      {"wait 3\nfly 1 2\n", "line 2: unknown command \"fly\""},
+      {"click 10\n", "line 1: \"click\" takes 2 argument(s)"},
+      {"wait soon\n", "line 1: \"soon\" is not a number"},
+      {"expect\n", "line 1: \"expect\" takes more argument(s)"},
+  };
+  for (const Case& c : cases) {
+    ScriptPlayer player;
+    std::string error;
+    EXPECT_FALSE(player.Load(c.script, error)) << c.script;
+    EXPECT_EQ(error, c.expected);
+  }
+}
+
+TEST(ScriptPlayerTest, AClickIsAPressOnOneFrameAndAReleaseOnTheNextAfterTheWait) {
+  ScriptPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.Load("# comment\nwait 2\nclick 5 6\nback\ntext hello # not a comment\n", error)) << error;
+  tl::Input input;
+  input.StartTextInput();  // as a focused field does
+  ScriptPlayer::Hooks hooks;
+  hooks.input = &input;
+  std::vector<std::string> frames;
+  for (int i = 0; i < 6; ++i) {
+    input.BeginFrame();
+    ASSERT_TRUE(player.BeforeFrame(hooks, 1.f / 60.f));
+    std::string f;
+    if (input.pointerDown()) f += "down ";
+    if (input.pointerUp()) f += "up ";
+    if (input.backKeyDown()) f += "back ";
+    if (!input.textInput().empty()) f += "text:" + input.textInput();
+    frames.push_back(f);
+    ASSERT_TRUE(player.AfterFrame(hooks));
+  }
+  EXPECT_EQ(frames, (std::vector<std::string>{"", "", "down ", "up ", "back text:hello # not a comment", ""}));
+  EXPECT_TRUE(player.finished());
+}
+
+TEST(ScriptPlayerTest, ChecksMustHoldAndWaitUntilGivesUp) {
+  bool ready = false;
+  tl::ScriptChecks::Instance().Register("ready", [&](const std::vector<std::string>&, std::string& detail) {
+    detail = "not ready";
+    return ready;
+  });
+  tl::Input input;
+  ScriptPlayer::Hooks hooks;
+  hooks.input = &input;
+
+  ScriptPlayer failing;
+  std::string error;
+  ASSERT_TRUE(failing.Load("expect ready\n", error));
+  failing.BeforeFrame(hooks, 0);
+  EXPECT_FALSE(failing.AfterFrame(hooks));
+  EXPECT_EQ(failing.error(), "script line 1 (expect): not ready");
+
+  ScriptPlayer waiting;
+  ASSERT_TRUE(waiting.Load("wait_until ready 1s\nexpect ready\n", error));
+  for (int i = 0; i < 30; ++i) {
+    waiting.BeforeFrame(hooks, 0);
+    ASSERT_TRUE(waiting.AfterFrame(hooks));
+  }
+  ready = true;
+  waiting.BeforeFrame(hooks, 0);
+  EXPECT_TRUE(waiting.AfterFrame(hooks));
+  EXPECT_TRUE(waiting.finished());
+
+  ready = false;
+  ScriptPlayer timing;
+  ASSERT_TRUE(timing.Load("wait_until ready 0.5s\n", error));
+  bool ok = true;
+  for (int i = 0; i < 60 && ok; ++i) {
+    timing.BeforeFrame(hooks, 0);
+    ok = timing.AfterFrame(hooks);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_NE(timing.error().find("still not after"), std::string::npos);
+}
+
+}  // namespace
