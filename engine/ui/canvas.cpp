@@ -1,0 +1,145 @@
+#include "engine/ui/canvas.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.hpp"
+#include "engine/ui/canvas_group.hpp"
+#include "engine/ui/event_system.hpp"
+#include "engine/ui/graphic.hpp"
+#include "engine/ui/layout_rebuilder.hpp"
+#include "engine/ui/mask.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/rect_transform_utility.hpp"
+#include "engine/ui/ui_render_system.hpp"
+
+namespace tl {
+
+TL_REGISTER_COMPONENT(Canvas);
+
+void Canvas::Describe(FieldSet<Canvas>& f) {
+  f.Field("scaleMode", &Canvas::scaleMode)
+      .Field("scaleFactor", &Canvas::scaleFactor)
+      .Field("referenceResolution", &Canvas::referenceResolution)
+      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .Field("sortingOrder", &Canvas::sortingOrder);
+}
+
+void Canvas::Awake() {
+  if (!rectTransform()) gameObject()->ReplaceTransform(std::make_unique<RectTransform>());
+  Engine& engine = Engine::Current();
+  engine.EnsureModule<EventSystem>();
+  engine.EnsureModule<UiRenderSystem>();
+}
+
+RectTransform* Canvas::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+
+bool Canvas::isRootCanvas() const {
+  for (Transform* t = transform()->parent(); t; t = t->parent()) {
+    for (Canvas* c : t->gameObject()->GetComponents<Canvas>()) {
+      if (c->isActiveAndEnabled()) return false;
+    }
+  }
+  return true;
+}
+
+float Canvas::ScaleFor(glm::vec2 screen) const {
+  if (scaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.f;
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.f;
+  // Blending in log space makes a 2x wider and 2x narrower screen scale symmetrically.
+  const float w = std::log2(screen.x / referenceResolution.x);
+  const float h = std::log2(screen.y / referenceResolution.y);
+  const float match = std::clamp(matchWidthOrHeight, 0.f, 1.f);
+  return std::exp2(w + (h - w) * match);
+}
+
+void Canvas::Layout() {
+  RectTransform* rt = rectTransform();
+  if (!rt) return;
+  const glm::vec2 screen = RectTransformUtility::ScreenSize();
+  scale_ = ScaleFor(screen);
+  rt->SetLocalScale({scale_, scale_, 1.f});
+  rt->SetPivot({0.5f, 0.5f});
+  rt->SetSizeDelta(screen / scale_);
+  rt->SetPosition({screen.x * 0.5f, screen.y * 0.5f, rt->position().z});
+  rt->SyncTree();
+  LayoutRebuilder::Rebuild(*rt);
+  rt->SyncTree();
+}
+
+namespace {
+/// The alpha and raycast permission of `go` given its parent's, by the live groups on it.
+void ApplyGroups(const GameObject& go, float& alpha, bool& raycasts) {
+  for (CanvasGroup* g : go.GetComponents<CanvasGroup>()) {
+    if (!g->isActiveAndEnabled()) continue;
+    const float a = std::clamp(g->alpha, 0.f, 1.f);
+    if (g->ignoreParentGroups) {
+      alpha = a;
+      raycasts = g->blocksRaycasts;
+    } else {
+      alpha *= a;
+      raycasts = raycasts && g->blocksRaycasts;
+    }
+  }
+}
+
+void DrawNode(Transform* t, Renderer& renderer, float alpha) {
+  GameObject* go = t->gameObject();
+  if (!go->activeInHierarchy() || go->IsDestroying()) return;
+  bool unused = true;
+  ApplyGroups(*go, alpha, unused);
+  if (!Mask::HidesGraphicOf(*go)) {
+    for (Graphic* g : go->GetComponents<Graphic>()) {
+      if (g->isActiveAndEnabled()) g->Draw(renderer, alpha);
+    }
+  }
+  const bool clips = Mask::ClipsChildren(*go);
+  auto* rt = dynamic_cast<RectTransform*>(t);
+  if (clips && rt) renderer.PushClip(RectTransformUtility::ScreenRect(*rt));
+  for (Transform* child : std::vector<Transform*>(t->children())) DrawNode(child, renderer, alpha);
+  if (clips && rt) renderer.PopClip();
+}
+
+void RaycastNode(Transform* t, glm::vec2 screen, bool raycasts, GameObject*& top) {
+  GameObject* go = t->gameObject();
+  if (!go->activeInHierarchy() || go->IsDestroying()) return;
+  float unused = 1;
+  ApplyGroups(*go, unused, raycasts);
+  if (raycasts) {
+    for (Graphic* g : go->GetComponents<Graphic>()) {
+      if (g->isActiveAndEnabled() && g->raycastTarget && g->Raycast(screen)) top = go;
+    }
+  }
+  if (Mask::ClipsChildren(*go)) {
+    auto* rt = dynamic_cast<RectTransform*>(t);
+    if (rt && !RectTransformUtility::RectangleContainsScreenPoint(*rt, screen)) return;
+  }
+  for (Transform* child : t->children()) RaycastNode(child, screen, raycasts, top);
+}
+}  // namespace
+
+void Canvas::Draw(Renderer& renderer) { DrawNode(transform(), renderer, 1.f); }
+
+GameObject* Canvas::Raycast(glm::vec2 screen) {
+  GameObject* top = nullptr;
+  RaycastNode(transform(), screen, true, top);
+  return top;
+}
+
+std::vector<Canvas*> Canvas::RootCanvases() {
+  std::vector<Canvas*> out;
+  Engine* engine = Engine::TryCurrent();
+  if (!engine) return out;
+  for (Scene* scene : engine->scenes().AllScenes()) {
+    for (GameObject* go : scene->AllObjects()) {
+      if (!go->activeInHierarchy() || go->IsDestroying()) continue;
+      for (Canvas* c : go->GetComponents<Canvas>()) {
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+      }
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return out;
+}
+
+}  // namespace tl

@@ -1,0 +1,58 @@
+#pragma once
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/component.hpp"
+#include "engine/prefab/component_registry.hpp"
+#include "engine/render/renderer.hpp"
+
+namespace tl {
+
+class RectTransform;
+
+/// How a canvas turns its units into screen pixels.
+enum class CanvasScaleMode {
+  ConstantPixelSize,    // `scaleFactor` pixels per unit
+  ScaleWithScreenSize,  // the reference resolution fitted to the screen, by `matchWidthOrHeight`
+};
+
+/// The root of a screen-space UI: its RectTransform covers the screen (in canvas units), and it
+/// draws its subtree over the cameras' picture in hierarchy order (later siblings on top). Root
+/// canvases draw in ascending `sortingOrder` (then in scene order); a canvas below another canvas is
+/// part of the outer one. Creating a canvas sets up the UI's event and render systems.
+class Canvas : public Component {
+ public:
+  CanvasScaleMode scaleMode = CanvasScaleMode::ConstantPixelSize;
+  float scaleFactor = 1;                          // px per unit, ConstantPixelSize
+  glm::vec2 referenceResolution{800.f, 600.f};    // units, ScaleWithScreenSize
+  float matchWidthOrHeight = 0;                   // 0: fit the width, 1: the height, between: blended
+  int sortingOrder = 0;
+
+  /// Pixels per canvas unit on a screen of `screen` pixels.
+  float ScaleFor(glm::vec2 screen) const;
+  /// The scale applied by the last layout.
+  float scale() const { return scale_; }
+  RectTransform* rectTransform() const;
+  /// Whether no canvas is above this one.
+  bool isRootCanvas() const;
+
+  /// Places the root over the screen, runs automatic layout and syncs every RectTransform.
+  void Layout();
+  /// Draws the subtree (after `Layout`).
+  void Draw(Renderer& renderer);
+  /// The top-most raycast target of this canvas under `screen` (px, y down), or null.
+  GameObject* Raycast(glm::vec2 screen);
+
+  /// The live root canvases of every loaded scene, in drawing order.
+  static std::vector<Canvas*> RootCanvases();
+
+  void Awake() override;
+
+  static void Describe(FieldSet<Canvas>& f);
+
+ private:
+  float scale_ = 1;
+};
+
+}  // namespace tl

@@ -1,0 +1,48 @@
+#include "engine/ui/layout_rebuilder.hpp"
+
+#include <vector>
+
+#include "engine/ui/layout_element_interfaces.hpp"
+#include "engine/ui/rect_transform.hpp"
+
+namespace tl {
+
+namespace {
+void Collect(Transform* t, std::vector<GameObject*>& out) {
+  if (!t->gameObject()->activeInHierarchy()) return;
+  out.push_back(t->gameObject());
+  for (Transform* child : t->children()) Collect(child, out);
+}
+
+template <class I, class Fn>
+void ForEachLive(GameObject* go, Fn&& fn) {
+  for (auto& c : go->components()) {
+    if (!c->isActiveAndEnabled() || c->IsDestroying()) continue;
+    if (auto* i = dynamic_cast<I*>(c.get())) fn(*i);
+  }
+}
+}  // namespace
+
+void LayoutRebuilder::Rebuild(RectTransform& root) {
+  std::vector<GameObject*> objects;
+  Collect(&root, objects);
+  bool any = false;
+  for (GameObject* go : objects) {
+    ForEachLive<ILayoutController>(go, [&](ILayoutController&) { any = true; });
+    if (any) break;
+  }
+  if (!any) return;
+  for (int axis = 0; axis < 2; ++axis) {
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+      ForEachLive<ILayoutElement>(*it, [axis](ILayoutElement& e) { e.CalculateLayoutInput(axis); });
+    }
+    for (GameObject* go : objects) {
+      ForEachLive<ILayoutSelfController>(go, [axis](ILayoutSelfController& c) { c.SetLayout(axis); });
+      ForEachLive<ILayoutController>(go, [axis](ILayoutController& c) {
+        if (!dynamic_cast<ILayoutSelfController*>(&c)) c.SetLayout(axis);
+      });
+    }
+  }
+}
+
+}  // namespace tl

@@ -1,0 +1,53 @@
+#pragma once
+#include "engine/render/sprite.hpp"
+#include "engine/ui/graphic.hpp"
+#include "engine/ui/layout_element_interfaces.hpp"
+#include "engine/ui/rect_transform.hpp"
+
+namespace tl {
+
+enum class ImageType {
+  Simple,  // the sprite stretched over the rectangle
+  Sliced,  // 9-slice by the sprite's border: the border keeps one unit per pixel, the middle stretches
+  Filled,  // a part of the sprite, by `fillMethod`, `fillOrigin` and `fillAmount`
+};
+
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+
+/// A sprite (or a flat colour when it has none) over its rectangle. Registered for documents as
+/// "Image"; the sprite itself is set at run time.
+class UiImage : public Graphic, public ILayoutElement {
+ public:
+  Sprite sprite;
+  ImageType type = ImageType::Simple;
+  FillMethod fillMethod = FillMethod::Horizontal;
+  /// Where a fill starts. Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial360: 0 bottom,
+  /// 1 right, 2 top, 3 left.
+  int fillOrigin = 0;
+  bool fillClockwise = true;  // Radial360: the direction of the sweep as seen on screen
+  /// Simple and Filled: the sprite keeps its proportions, centred in the rectangle.
+  bool preserveAspect = false;
+
+  float fillAmount() const { return fillAmount_; }
+  /// Clamped to 0..1.
+  void SetFillAmount(float amount);
+
+  void PopulateMesh(UiMesh& mesh, const Color& color) override;
+
+  // Layout: the sprite's size in pixels is the preferred size.
+  float minSize(int axis) const override { return 0; }
+  float preferredSize(int axis) const override;
+  float flexibleSize(int axis) const override { return -1; }
+
+  static void Describe(FieldSet<UiImage>& f);
+
+ private:
+  /// The rectangle the sprite covers (the whole rectangle, or its aspect-fitted middle).
+  Rect DrawRect(const Rect& r) const;
+  void FillLinear(UiMesh& mesh, const Rect& r, const RectF& uv, const Color& color) const;
+  void FillRadial(UiMesh& mesh, const Rect& r, const RectF& uv, const Color& color) const;
+
+  float fillAmount_ = 1;
+};
+
+}  // namespace tl
