@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/script_player.hpp"
+#include "engine/assets/asset_system.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
@@ -27,6 +28,8 @@
 #include "engine/storage/player_prefs.hpp"
 #include "engine/storage/preferences.hpp"
 #include "engine/storage/resources.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/rect_transform_utility.hpp"
 
 namespace tl {
 
@@ -120,6 +123,7 @@ int App::Run() {
 
 std::optional<glm::vec2> App::LocateOnScreen(GameObject* object) {
   if (!object) return std::nullopt;
+  if (auto* rect = dynamic_cast<RectTransform*>(object->transform())) return RectTransformUtility::ScreenCenter(*rect);
   Camera* camera = Camera::main();
   if (!camera) return std::nullopt;
   glm::vec3 p = camera->WorldToScreenPoint(object->transform()->position());
@@ -194,6 +198,16 @@ int App::Impl::Start() {
     }
     hasScript = true;
   }
+
+  // Content comes from the server when one is named, else straight from the baked folder.
+  AssetSystemConfig assets;
+  assets.builtinCatalogPath = options.contentDir + "/catalog.json";
+  if (options.contentServer.empty()) {
+    assets.localContentFolder = options.contentDir;
+  } else {
+    assets.catalogUrl = options.contentServer;
+  }
+  engine->EnsureModule<AssetSystem>(*engine).InitializeAsync(assets);
 
   LoadResourcePrefabs(options.resourcesDir);
   RegisterSceneFromFile(*engine, "Lobby", 0, options.resourcesDir + "/scenes/lobby.json");

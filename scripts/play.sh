@@ -24,4 +24,7 @@ args=()
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   args+=(--headless)
 fi
+if [ -n "$server_pid" ]; then
+  args+=(--content-server http://127.0.0.1:8700/content/catalog.json)
+fi
 "$build/app/tidelark" --data-dir "$data/game" "${args[@]}" "$@"
