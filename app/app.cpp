@@ -13,6 +13,7 @@
 #include "engine/audio/audio_system.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/anim/animator_system.hpp"
 #include "engine/input/input.hpp"
 #include "engine/net/curl_http_client.hpp"
 #include "engine/net/http_system.hpp"
@@ -28,6 +29,7 @@
 #include "engine/storage/player_prefs.hpp"
 #include "engine/storage/preferences.hpp"
 #include "engine/storage/resources.hpp"
+#include "engine/tween/tween_system.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/rect_transform_utility.hpp"
 
@@ -174,6 +176,8 @@ int App::Impl::Start() {
   }
   engine->EnsureModule<RenderSystem>(*renderer);
   input = &engine->EnsureModule<Input>();
+  engine->EnsureModule<TweenSystem>(*engine);
+  engine->EnsureModule<AnimatorSystem>(*engine);
   http = std::make_unique<CurlHttpClient>();
   engine->EnsureModule<HttpSystem>(*engine, *http);
   if (sdl && sdl->window()) SDL_StopTextInput();  // typing starts when a field takes focus

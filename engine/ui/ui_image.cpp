@@ -1,5 +1,9 @@
 #include "engine/ui/ui_image.hpp"
 
+#include "engine/assets/asset_system.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/platform/log.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,9 +13,19 @@ namespace tl {
 
 [[maybe_unused]] static const bool kImageRegistered = RegisterComponentType<UiImage>("Image");
 
+UiImage::~UiImage() = default;
+
 void UiImage::Describe(FieldSet<UiImage>& f) {
   DescribeGraphic(f);
-  f.Field("type", &UiImage::type)
+  // "type" names the component in documents, so the image type is "imageType".
+  f.Field("imageType", &UiImage::type)
+      .Custom(
+          "sprite",
+          [](UiImage& i, const json& j, std::string&) {
+            i.spriteKey_ = j.get<std::string>();
+            return true;
+          },
+          [](const UiImage& i) { return json(i.spriteKey_); })
       .Field("fillMethod", &UiImage::fillMethod)
       .Field("fillOrigin", &UiImage::fillOrigin)
       .Field("fillClockwise", &UiImage::fillClockwise)
@@ -23,6 +37,52 @@ void UiImage::Describe(FieldSet<UiImage>& f) {
             return true;
           },
           [](const UiImage& i) { return json(i.fillAmount()); });
+}
+
+void UiImage::Awake() {
+  if (!spriteKey_.empty()) SetSpriteKey(spriteKey_);
+}
+
+void UiImage::OnDestroy() { ReleaseLoaded(); }
+
+void UiImage::ReleaseLoaded() {
+  ++loadGeneration_;  // a load still on its way is dropped when it lands
+  if (!loaded_) return;
+  if (Engine* engine = Engine::TryCurrent()) {
+    if (auto* assets = engine->Service<AssetSystem>()) assets->Release<Sprite>(loaded_);
+  }
+  loaded_.reset();
+}
+
+void UiImage::SetSpriteKey(const std::string& key) {
+  ReleaseLoaded();
+  spriteKey_ = key;
+  if (key.empty()) {
+    sprite = Sprite{};
+    return;
+  }
+  Engine* engine = Engine::TryCurrent();
+  AssetSystem* assets = engine ? engine->Service<AssetSystem>() : nullptr;
+  if (!assets) return;
+  const std::uint64_t generation = loadGeneration_;
+  Ref<UiImage> self = this;
+  auto handle = assets->LoadAssetAsync<Sprite>(key);
+  handle.AddCompleted([self, generation, key](const AsyncOperationHandle<AssetPtr<Sprite>>& done) {
+    UiImage* image = self.Get();
+    if (!done.IsValid()) return;
+    if (!image || image->loadGeneration_ != generation) {
+      if (Engine* e = Engine::TryCurrent()) {
+        if (auto* a = e->Service<AssetSystem>(); a && done.Result()) a->Release<Sprite>(done.Result());
+      }
+      return;
+    }
+    if (!done.Result()) {
+      Log::Warn("image \"", image->gameObject()->name(), "\": sprite \"", key, "\" did not load");
+      return;
+    }
+    image->loaded_ = done.Result();
+    image->sprite = *done.Result();
+  });
 }
 
 void UiImage::SetFillAmount(float amount) {

@@ -15,10 +15,15 @@ enum class ImageType {
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 
 /// A sprite (or a flat colour when it has none) over its rectangle. Registered for documents as
-/// "Image"; the sprite itself is set at run time.
+/// "Image": its "sprite" field names a downloadable sprite, loaded when the image wakes (the flat
+/// colour shows until it arrives); code may also set `sprite` directly.
 class UiImage : public Graphic, public ILayoutElement {
  public:
+  ~UiImage() override;
   Sprite sprite;
+  /// Loads the sprite of this asset key through the asset system (no-op without one); "" clears.
+  void SetSpriteKey(const std::string& key);
+  const std::string& spriteKey() const { return spriteKey_; }
   ImageType type = ImageType::Simple;
   FillMethod fillMethod = FillMethod::Horizontal;
   /// Where a fill starts. Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial360: 0 bottom,
@@ -40,8 +45,15 @@ class UiImage : public Graphic, public ILayoutElement {
   float flexibleSize(int axis) const override { return -1; }
 
   static void Describe(FieldSet<UiImage>& f);
+  void Awake() override;
+  void OnDestroy() override;
 
  private:
+  void ReleaseLoaded();
+  std::string spriteKey_;
+  std::shared_ptr<const Sprite> loaded_;
+  std::uint64_t loadGeneration_ = 0;
+
   /// The rectangle the sprite covers (the whole rectangle, or its aspect-fitted middle).
   Rect DrawRect(const Rect& r) const;
   void FillLinear(UiMesh& mesh, const Rect& r, const RectF& uv, const Color& color) const;

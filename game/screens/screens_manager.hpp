@@ -1,0 +1,160 @@
+#pragma once
+#include <cassert>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/event.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/core/routine.hpp"
+#include "game/common/screen_load_enum.hpp"
+#include "game/common/screen_name.hpp"
+#include "game/frame/hub_interfaces.hpp"
+#include "game/net/network_ui.hpp"
+#include "game/screens/screen_base.hpp"
+
+namespace tl {
+class CanvasGroup;
+template <class T>
+class FieldSet;
+}  // namespace tl
+class CrossFadeLoading;
+
+/// The one screen navigator: the registry of screens by name, the stack of open screens, the
+/// current and previous screen, the two loading overlays, the device back key and the additive
+/// loading, unloading and restarting of the game scene.
+///
+/// Screen changes finish in the screens' `Hide` completions, which may come frames later; a
+/// navigation asked for while such a Hide runs waits for it and then runs in the order asked.
+class ScreensManager : public tl::Component, public IScreensNavigator, public INetworkUi {
+ public:
+  static inline ScreensManager* instance = nullptr;
+  /// The screen a push message asked for.
+  static inline ScreenName deepLinkScreen = ScreenName::None;
+
+  static constexpr int kLobbySceneBuildIndex = 0;
+  static constexpr int kGameSceneBuildIndex = 1;
+  static constexpr float kGameSceneLoadDelay = 1.5f;  // s of real time before the game scene loads
+
+  /// Parent of the lobby screens; activated when the navigator is created so every screen registers.
+  tl::Ref<tl::GameObject> screensHolder;
+  /// The lobby UI; not interactable while the game scene loads.
+  tl::Ref<tl::CanvasGroup> mainMenuCGrp;
+  /// The full-screen fade that covers screen changes (held here for the screens that fade in).
+  tl::Ref<CrossFadeLoading> crossFadeLoader;
+  float waitTillScreenChange = 1.2f;  // s of real time after a game-scene change
+  /// Set from server replies; read by the session flow.
+  bool isRelaunch = false;
+  /// Restarts the session (clearing the local data when asked); set by the session flow.
+  std::function<void(bool clearData)> relaunchSession;
+  /// Opens the rankings the way the main menu's ranking button does; set by the main menu.
+  std::function<void()> openRankingFromMenu;
+
+  std::map<ScreenName, tl::Ref<Screen_Base>> screensInScene;
+  /// Open screens, the most recent last.
+  std::vector<ScreenName> activeScreens;
+  ScreenName previousScreen = ScreenName::None;
+
+  static void Describe(tl::FieldSet<ScreensManager>& f);
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  /// Adds `screen` under `name` unless the name is taken.
+  void RegisterScreen(ScreenName name, Screen_Base* screen);
+  /// Removes the entry of `name` only while it is still `screen`.
+  void UnregisterScreen(ScreenName name, const Screen_Base* screen);
+
+  // Navigation.
+  void ShowScreen(ScreenName screen) override;
+  void ShowPreviousScreen();
+  void CloseScreensTill(ScreenName screen, bool removeThisAlso);
+  void HideTopScreen(bool isNeedShowAgain);
+  /// An action run once after the next HideTopScreen has finished.
+  void RegisterHideAnimCompleteEvent(std::function<void()> action) { _OnHideAnimComplete = std::move(action); }
+  /// The current screen's back behaviour, without the key.
+  void ManualDeviceBack();
+  void DeepLinkWhenAppIsOpen(ScreenName screen) override;
+  void CheckForDeeplinks() override;
+  void SetDeepLinkScreen(ScreenName screen) override { deepLinkScreen = screen; }
+
+  ScreenName currentScreen() const override { return currentScreen_; }
+  ScreenName GetPreviousScreen() const { return previousScreen; }
+  /// True while a screen's Hide that the navigator waits for has not finished.
+  bool IsHideRunning() const { return hideRunning_; }
+
+  /// The registered screen as T (null when it is another type). The name must be registered.
+  template <class T = Screen_Base>
+  T* GetScreen(ScreenName name) const;
+  /// The same, but null when the name is not registered.
+  template <class T = Screen_Base>
+  T* CheckAndGetScreen(ScreenName name) const {
+    return dynamic_cast<T*>(Find(name));
+  }
+  void SendMessageToScreen(ScreenName name, const ScreenMessage& params);
+
+  // Loading overlays (never on the stack, never the current screen).
+  void ShowLoading(bool isMiniLoading, const std::string& customTxt) override;
+  void HideLoading() override;
+  int GetMiniOrFullLoadingShowing() const override;
+  bool isLoadingOpened() const { return isLoadingOpened_; }
+  void CheckAndLoadScreen(ScreenName screen, std::function<void()> onScreenLoaded);
+  void LoadScreen(ScreenName screen, std::function<void()> onComplete);
+
+  // The game scene. Run the routines on the navigator: `StartRoutine(LoadGameScene(true))`.
+  tl::Routine LoadGameScene(bool raiseEventOnComplete);
+  tl::Routine UnloadGameScene(bool raiseEventOnComplete, ScreenLoadEnum value);
+  void ExitGamePlay(ScreenLoadEnum value);
+  void RestartGamePlay();
+  tl::Event<ScreenLoadEnum>& OnGameSceneToggleEvent() override { return onGameSceneToggle_; }
+
+  // What the REST client asks of the screens (the popup goes to the popup panel).
+  void ShowPopup(const std::string& msg, const std::string& title, const std::string& yesText,
+                 const std::string& noText, bool showCloseButton, std::function<void()> yes, std::function<void()> no,
+                 std::function<void()> close, bool canTakeDeviceBack) override;
+  void UpdateTimerMessage_Maintenance(bool inDays, int time) override;
+  void RelaunchAPI(bool clearData) override;
+  void QuitApplication() override;
+
+ private:
+  Screen_Base* Find(ScreenName name) const;
+  ScreenName Top() const { return activeScreens.empty() ? ScreenName::None : activeScreens.back(); }
+  bool OnStack(ScreenName name) const;
+  void RemoveFromStack(ScreenName name);
+  /// Puts `name` on top of the stack and shows it (ShowAgain when it was already open).
+  void ShowOnStack(ScreenName name);
+  void ShowScreenOnTop(ScreenName name);
+  /// Hides `screen` and runs `done` when its Hide completes; navigation waits meanwhile.
+  void HideThen(Screen_Base* screen, std::function<void()> done);
+  void FinishHide();
+  /// Queues `retry` while a Hide runs; true when it was queued.
+  bool WaitForHide(std::function<void()> retry);
+  void OpenLinkedScreen(ScreenName screen);
+  void SetLobbyInteractable(bool interactable);
+  tl::Routine ReloadGameScene();
+
+  ScreenName currentScreen_ = ScreenName::None;
+  bool isLoadingOpened_ = false;
+  std::function<void()> _OnHideAnimComplete;
+  tl::Event<ScreenLoadEnum> onGameSceneToggle_;
+
+  bool hideRunning_ = false;
+  std::uint64_t hideSerial_ = 0;
+  tl::Ref<Screen_Base> hidingScreen_;
+  std::function<void()> hideDone_;
+  std::deque<std::function<void()>> waitingNavigation_;
+};
+
+template <class T>
+T* ScreensManager::GetScreen(ScreenName name) const {
+  Screen_Base* screen = Find(name);
+  // Callers that may run while the screen's scene is not loaded use CheckAndGetScreen.
+  assert(screen && "GetScreen of a screen that is not registered");
+  return dynamic_cast<T*>(screen);
+}

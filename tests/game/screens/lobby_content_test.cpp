@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.hpp"
+#include "engine/input/input.hpp"
+#include "engine/platform/fake_device_info.hpp"
+#include "engine/prefab/prefab_document.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/render/sdl_renderer.hpp"
+#include "engine/storage/player_prefs.hpp"
+#include "engine/tween/tween_system.hpp"
+#include "engine/ui/slider.hpp"
+#include "engine/ui/text.hpp"
+#include "game/frame/game_manager.hpp"
+#include "game/screens/loading_screen.hpp"
+#include "game/screens/popup_manager.hpp"
+#include "game/screens/screens_manager.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+tl::json ReadJson(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return tl::json::parse(s.str(), nullptr, false);
+}
+
+/// Distinct colours in a frame, so a blank or single-colour picture shows as such.
+std::size_t DistinctColours(const tl::Image& image) {
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < image.height; y += 4) {
+    for (int x = 0; x < image.width; x += 4) {
+      auto p = image.At(x, y);
+      colours.insert(static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2]);
+    }
+  }
+  return colours.size();
+}
+
+/// The lobby scene document as the app loads it, drawn offscreen at 1280 × 720.
+class LobbyContent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tl::PlayerPrefs::DeleteAll();
+    tl::DeviceInfo::Install(&device);
+    std::string error;
+    tl::SdlRendererDef def;
+    def.target = tl::SdlRendererDef::Target::Offscreen;
+    def.width = 1280;
+    def.height = 720;
+    sdl = tl::SdlRenderer::Create(def, &error);
+    ASSERT_NE(sdl, nullptr) << error;
+    engine = std::make_unique<tl::Engine>();
+    engine->SetService<tl::Renderer>(sdl.get());
+    engine->SetService<tl::Input>(&input);
+    engine->EnsureModule<tl::RenderSystem>(*sdl);
+    tweens = std::make_unique<tl::TweenSystem>(*engine);
+
+    const fs::path resources = fs::path(TL_SOURCE_DIR) / "content/resources";
+    for (const auto& entry : fs::recursive_directory_iterator(resources / "prefabs")) {
+      if (entry.path().extension() != ".json") continue;
+      const std::string key = fs::relative(entry.path(), resources).replace_extension().generic_string();
+      tl::PrefabLibrary::Instance().Add(key, ReadJson(entry.path()));
+    }
+    const tl::json lobby = ReadJson(resources / "scenes/lobby.json");
+    engine->scenes().RegisterScene("Lobby", 0, [this, lobby](tl::Scene& scene) {
+      tl::InstantiateScene(lobby, scene, &errors);
+    });
+    engine->scenes().LoadScene("Lobby");
+  }
+  void TearDown() override {
+    if (engine) engine->Shutdown();
+    tweens.reset();
+    engine.reset();
+    tl::DeviceInfo::Install(nullptr);
+  }
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      input.BeginFrame();
+      engine->Tick();
+    }
+  }
+  std::string Shot(const std::string& name) {
+    const std::string path = std::string(TL_BINARY_DIR) + "/" + name;
+    auto failed = sdl->SaveScreenshotPng(path);
+    EXPECT_FALSE(failed.has_value()) << path;
+    return path;
+  }
+
+  tl::FakeDeviceInfo device;
+  tl::Input input;
+  std::unique_ptr<tl::SdlRenderer> sdl;
+  std::unique_ptr<tl::Engine> engine;
+  std::unique_ptr<tl::TweenSystem> tweens;
+  std::vector<std::string> errors;
+};
+
+TEST_F(LobbyContent, ComesUpWithTheFullLoadingOverlayAndThePopupReady) {
+  // Other screens of the lobby bring component types this program does not link; everything else in
+  // the document must read cleanly.
+  std::string all;
+  for (const auto& e : errors) {
+    if (e.find("unknown component") == std::string::npos) all += e + "\n";
+  }
+  EXPECT_EQ(all, "");
+  ScreensManager* navigator = ScreensManager::instance;
+  ASSERT_NE(navigator, nullptr);
+  PopupManager* popup = PopupManager::instance;
+  ASSERT_NE(popup, nullptr);
+  Frames(2);
+  EXPECT_EQ(navigator->GetMiniOrFullLoadingShowing(), 2);
+  auto* loading = navigator->GetScreen<LoadingScreen>(ScreenName::LoadingScreen);
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(loading->customLoadingTxt->text, "LOADING...");
+  EXPECT_NE(navigator->CheckAndGetScreen(ScreenName::MiniLoadingScreen), nullptr);
+  EXPECT_FALSE(popup->gameObject()->activeSelf());
+  ASSERT_NE(GameManager::instance, nullptr);
+  EXPECT_EQ(GameManager::instance->screensManager.Get(), navigator);
+  EXPECT_EQ(GameManager::instance->popupManager.Get(), popup);
+
+  Frames(150);  // the slider has filled
+  const std::string loadingShot = Shot("lobby_loading.png");
+  auto pixels = sdl->ReadPixels();
+  ASSERT_TRUE(pixels.has_value());
+  EXPECT_GT(DistinctColours(*pixels), 8u) << loadingShot;
+  EXPECT_FLOAT_EQ(loading->loadingSlider->value(), 1.f);
+
+  GameManager::instance->gametips = {{"SHARK AHEAD", "Jump over the fin."}};
+  navigator->HideLoading();
+  navigator->ShowLoading(false, "SAVING");
+  EXPECT_EQ(loading->customLoadingTxt->text, "SAVING...");
+  EXPECT_EQ(loading->tipsTitleTxt->text, "SHARK AHEAD");
+  EXPECT_EQ(loading->tipsDescTxt->text, "Jump over the fin.");
+  EXPECT_FLOAT_EQ(loading->loadingSlider->value(), 0.f);  // the fill starts again
+
+  navigator->ShowPopup("Check your internet connection", "INFO", "RETRY", "QUIT", false, nullptr, nullptr, nullptr,
+                       false);
+  Frames(60);
+  const std::string popupShot = Shot("lobby_popup.png");
+  pixels = sdl->ReadPixels();
+  ASSERT_TRUE(pixels.has_value());
+  EXPECT_GT(DistinctColours(*pixels), 8u) << popupShot;
+  EXPECT_FLOAT_EQ(popup->popBGRect->anchoredPosition().y, PopupManager::kShownY);
+}
+
+}  // namespace
