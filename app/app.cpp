@@ -31,6 +31,8 @@
 #include "engine/storage/resources.hpp"
 #include "engine/tween/tween_system.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "game/screens/popup_manager.hpp"
+#include "game/screens/screens_manager.hpp"
 #include "engine/ui/rect_transform_utility.hpp"
 
 namespace tl {
@@ -85,6 +87,29 @@ void LoadResourcePrefabs(const std::string& resourcesDir) {
     std::string key = fs::relative(it->path(), root, ec).replace_extension().generic_string();
     PrefabLibrary::Instance().Add(key, std::move(doc));
   }
+}
+
+/// The checks scripts can make of the game ("expect screen MainMenu", "wait_until popup closed").
+void RegisterScriptChecks() {
+  ScriptChecks& checks = ScriptChecks::Instance();
+  checks.Register("screen", [](const std::vector<std::string>& args, std::string& detail) {
+    if (args.size() != 1) {
+      detail = "screen takes the name of a screen";
+      return false;
+    }
+    ScreenName current = ScreensManager::instance ? ScreensManager::instance->currentScreen() : ScreenName::None;
+    detail = "the current screen is " + std::string(ToString(current));
+    return ToString(current) == args[0];
+  });
+  checks.Register("popup", [](const std::vector<std::string>& args, std::string& detail) {
+    bool open = PopupManager::instance && PopupManager::instance->isActive();
+    detail = std::string("the popup is ") + (open ? "open" : "closed");
+    if (args.size() != 1 || (args[0] != "open" && args[0] != "closed")) {
+      detail = "popup takes open or closed";
+      return false;
+    }
+    return open == (args[0] == "open");
+  });
 }
 
 }  // namespace
@@ -190,6 +215,7 @@ int App::Impl::Start() {
     }
   }
 
+  RegisterScriptChecks();
   if (!options.scriptPath.empty()) {
     auto text = ReadText(options.scriptPath);
     if (!text) {
