@@ -1,0 +1,90 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/ref.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/mesh/material.hpp"
+#include "engine/mesh/mesh.hpp"
+#include "engine/render/render_component.hpp"
+
+namespace tl {
+
+struct Lighting;
+
+/// Draws a mesh deformed by a skeleton: each vertex is moved by its bones (linear blend skinning on
+/// the CPU), projected by the camera, lit by the scene's directional light and drawn as triangles
+/// sorted back to front, one material per sub-mesh. A renderer with no bones (or a mesh without
+/// bone weights) draws the mesh rigidly with its own object's transform.
+///
+/// The renderers of one skeleton (the same root bone, sorting layer and order, under one root
+/// object) are drawn together, their triangles sorted as one, when the first of them draws.
+///
+/// Bone i of `bones` pairs with bind pose i of the mesh; a bone that is gone (null) leaves its
+/// vertices where the bind pose put them. Sub-mesh i uses material i; sub-meshes without a
+/// material, and null materials, are not drawn.
+class SkinnedMeshRenderer : public RenderComponent {
+ public:
+  static constexpr float kPieceEdgePixels = 8.f;   // px: longer triangles are drawn in pieces
+  static constexpr int kMaxPiecesPerEdge = 16;      // a triangle becomes at most 16² pieces
+  static constexpr float kPieceOverlapPixels = 0.75f;  // px each piece reaches past its corners
+  std::shared_ptr<Mesh> sharedMesh;
+  /// The bone transforms in the order of the mesh's bind poses.
+  std::vector<Ref<Transform>> bones;
+  /// The transform the skeleton hangs from; kept for callers that group renderers by skeleton.
+  Ref<Transform> rootBone;
+  std::vector<std::shared_ptr<Material>> sharedMaterials;
+  /// A box around the character for callers that keep one (the merge sets it from the mesh's
+  /// bounds); culling and drawing use the skinned vertices themselves.
+  Bounds3D localBounds;
+  /// Kept for callers; the vertices are skinned every frame the renderer is drawn or asked for its
+  /// bounds, so the bounds are always current.
+  bool updateWhenOffscreen = false;
+  bool castShadows = true;     // no shadows are drawn; kept for callers
+  bool receiveShadows = true;  // no shadows are drawn; kept for callers
+
+  /// The first material, or null.
+  std::shared_ptr<Material> sharedMaterial() const;
+
+  /// The skinned vertices in world space (positions, and normals when the mesh has them), as drawn.
+  /// Empty without a mesh.
+  struct SkinnedVertices {
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+  };
+  SkinnedVertices BakeMesh() const;
+
+  std::optional<Bounds2D> WorldBounds() const override;
+  void Draw(const DrawContext& context) override;
+
+ private:
+  /// One triangle ready to draw: where its three vertices start in the vertex list, how far it is.
+  struct DrawnTriangle {
+    float depth;
+    std::uint32_t first;
+    TextureHandle texture;
+  };
+
+  /// Skins into `cache_`.
+  void Skin() const;
+  /// The renderers this one draws now (itself and the rest of its skeleton's), or none when an
+  /// earlier one of its skeleton already drew them for this camera and frame.
+  std::vector<SkinnedMeshRenderer*> DrawGroup(const DrawContext& context);
+  /// Appends the triangle, cut into pieces of at most about `kPieceEdgePixels` on screen.
+  static void Subdivide(const std::array<glm::vec3, 3>& corner, const std::array<Vertex, 3>& drawn,
+                        TextureHandle texture, std::vector<Vertex>& vertices, std::vector<DrawnTriangle>& triangles);
+  void AppendTriangles(const DrawContext& context, const Lighting& lighting, std::vector<Vertex>& vertices,
+                       std::vector<DrawnTriangle>& triangles);
+
+  mutable SkinnedVertices cache_;
+  std::int64_t groupFrame_ = -1;
+  const Camera* groupCamera_ = nullptr;
+};
+
+}  // namespace tl
