@@ -1,0 +1,36 @@
+#include "game/lobby/asset_sprite.hpp"
+
+#include "engine/ui/ui_image.hpp"
+
+TL_REGISTER_COMPONENT(AssetSprite);
+
+void AssetSprite::Describe(tl::FieldSet<AssetSprite>& f) {
+  f.Asset("sprite", &AssetSprite::sprite)
+      .Ref("image", &AssetSprite::image)
+      .Field("whiteWhenLoaded", &AssetSprite::whiteWhenLoaded)
+      .Field("sliced", &AssetSprite::sliced);
+}
+
+void AssetSprite::Awake() {
+  if (!image) image = GetComponent<tl::UiImage>();
+  AddressableManager* gateway = AddressableManager::Instance();
+  if (sprite.empty() || !gateway) return;
+  tl::Ref<AssetSprite> self(this);
+  waiting_ = gateway->GetSpriteActionForKey(sprite, [self](const AddressableManager::SpriteHandle& handle) {
+    if (self) self->Show(handle);
+  });
+}
+
+void AssetSprite::Show(const AddressableManager::SpriteHandle& handle) {
+  waiting_ = 0;
+  tl::UiImage* target = image.Get();
+  if (!target || handle.Status() != tl::AsyncOperationStatus::Succeeded || !handle.Result()) return;
+  target->sprite = *handle.Result();
+  if (sliced) target->type = tl::ImageType::Sliced;
+  if (whiteWhenLoaded) target->color = tl::Color{1.f, 1.f, 1.f, target->color.a};
+}
+
+void AssetSprite::OnDestroy() {
+  if (waiting_ == 0) return;
+  if (AddressableManager* gateway = AddressableManager::Instance()) gateway->RemoveSpriteActionForKey(sprite, waiting_);
+}
