@@ -173,6 +173,13 @@ int App::Impl::Start() {
   engine->SetService<DataFolder>(&*folder);
   resources = std::make_unique<Resources>(options.resourcesDir);
   engine->SetService<Resources>(resources.get());
+  if (!options.apiBaseUrl.empty()) {
+    // The network settings name the server; --api points the game at another one.
+    json settings = json::parse(resources->Load("NetworkConfigSO").value_or("{}"), nullptr, false);
+    if (!settings.is_object()) settings = json::object();
+    settings["baseRemoteApiUrl"] = options.apiBaseUrl;
+    resources->Override("NetworkConfigSO", settings.dump());
+  }
   prefs = std::make_unique<Preferences>(*folder);
   PlayerPrefs::Install(prefs.get());
   device = std::make_unique<SystemDeviceInfo>(folder->persistentDataPath());

@@ -15,6 +15,7 @@ struct AppOptions {
   std::string dataDir;                ///< empty: the XDG data folder
   std::string resourcesDir;           ///< scene documents and settings assets
   std::string contentDir;             ///< the baked bundles and catalogue
+  std::string apiBaseUrl;             ///< the game server's address in place of the settings' one
   std::string contentServer;          ///< catalogue address to download content from; empty: contentDir
   std::string screenshotPath;         ///< with `frames`: write the frame after that many frames and exit
   int frames = 0;                     ///< 0: run until quit (or the script ends)

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", options.dataDir, "Folder for the player's files (default: the XDG data folder)");
   cli.add_option("--resources", options.resourcesDir, "Folder of scene documents and settings");
   cli.add_option("--content", options.contentDir, "Folder of the baked bundles and catalogue");
+  cli.add_option("--api", options.apiBaseUrl, "The game server's address (http://127.0.0.1:8700/)");
   cli.add_option("--content-server", options.contentServer,
                  "Download content from this catalogue address (http://host:port/content/catalog.json)");
   cli.add_option("--screenshot", options.screenshotPath, "Write the frame after --frames frames as PNG, then exit");

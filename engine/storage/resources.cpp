@@ -19,6 +19,7 @@ std::optional<std::string> Resources::PathOf(const std::string& resourcePath) co
 }
 
 std::optional<std::string> Resources::Load(const std::string& resourcePath) const {
+  if (auto it = overrides_.find(resourcePath); it != overrides_.end()) return it->second;
   auto path = PathOf(resourcePath);
   if (!path) return std::nullopt;
   std::ifstream in(*path, std::ios::binary);

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
 
@@ -14,11 +15,14 @@ class Resources {
   /// The file for a resource path: `<folder>/<path>.json` when that exists, else `<folder>/<path>`.
   /// Paths that leave the folder ("..", absolute) find nothing.
   std::optional<std::string> PathOf(const std::string& resourcePath) const;
-  /// The file's bytes, or nothing.
+  /// The file's bytes (or an override's), or nothing.
   std::optional<std::string> Load(const std::string& resourcePath) const;
+  /// Serves `content` for `resourcePath` in place of its file (the app's command-line settings).
+  void Override(const std::string& resourcePath, std::string content) { overrides_[resourcePath] = std::move(content); }
 
  private:
   std::string folder_;
+  std::map<std::string, std::string> overrides_;
 };
 
 }  // namespace tl

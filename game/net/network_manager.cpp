@@ -1,5 +1,8 @@
 #include "game/net/network_manager.hpp"
 
+#include "engine/prefab/component_registry.hpp"
+#include "engine/storage/resources.hpp"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -63,11 +66,25 @@ struct NetworkManager::Request {
   tl::HttpRequestId id = 0;
 };
 
+TL_REGISTER_COMPONENT(NetworkManager);
+
 void NetworkManager::Awake() {
   if (!tl::ClaimPersistentSingleton(instance, this)) return;
   const tl::Engine* engine = tl::Engine::TryCurrent();
   const tl::DataFolder* folder = engine ? engine->Service<tl::DataFolder>() : nullptr;
   filePath = folder ? folder->persistentDataPath() + kCacheFolder : std::string();
+  // A manager placed by a scene document takes its settings from the build's resources.
+  const tl::Resources* resources = engine ? engine->Service<tl::Resources>() : nullptr;
+  if (currentNetworkSO.baseRemoteApiUrl.empty() && resources) {
+    std::string error;
+    auto text = resources->Load(NetworkSO::kResourceName);
+    auto settings = text ? NetworkSO::FromJson(*text, &error) : std::nullopt;
+    if (settings) {
+      currentNetworkSO = std::move(*settings);
+    } else {
+      tl::Log::Error("NetworkManager: the network settings cannot be read", error.empty() ? "" : ": ", error);
+    }
+  }
 }
 
 void NetworkManager::OnDestroy() {

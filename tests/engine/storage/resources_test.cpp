@@ -17,6 +17,8 @@ TEST(ResourcesTest, FindsDocumentsByPathAndNothingOutsideItsFolder) {
   tl::Resources resources(dir.string());
   EXPECT_EQ(resources.Load("scenes/lobby"), std::optional<std::string>(R"({"roots": []})"));
   EXPECT_EQ(resources.Load("GameVfx.png"), std::optional<std::string>("png"));
+  resources.Override("NetworkConfigSO", "{}");
+  EXPECT_EQ(resources.Load("NetworkConfigSO"), std::optional<std::string>("{}"));
   for (const char* bad : {"", "missing", "../outside", "/etc/passwd", "scenes/../../outside"}) {
     EXPECT_FALSE(resources.Load(bad)) << bad;
   }
