@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,15 @@
 
 /// Ownership kind of a character.
 enum class AssetType : std::uint8_t { NonTradableChar = 1, TradableChar = 2 };
+
+/// One entry of the profile's "owned_char" list; matched to a record by equal `unit_id` and `unit_type`.
+struct OwnedChar {
+  int unit_type = 0;
+  std::string unit_id;
+  int batch_id = 0;
+  std::string pic_url;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(OwnedChar, unit_type, unit_id, batch_id, pic_url)
 
 /// A character's attributes, each 0..100 as the server gives them.
 struct Attributes {
