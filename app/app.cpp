@@ -31,6 +31,7 @@
 #include "engine/storage/resources.hpp"
 #include "engine/tween/tween_system.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
 #include "engine/ui/rect_transform_utility.hpp"
@@ -100,6 +101,22 @@ void RegisterScriptChecks() {
     ScreenName current = ScreensManager::instance ? ScreensManager::instance->currentScreen() : ScreenName::None;
     detail = "the current screen is " + std::string(ToString(current));
     return ToString(current) == args[0];
+  });
+  checks.Register("text", [](const std::vector<std::string>& args, std::string& detail) {
+    if (args.size() < 2) {
+      detail = "text takes an object path and the text it should show";
+      return false;
+    }
+    std::string expected;
+    for (std::size_t i = 1; i < args.size(); ++i) expected += (i > 1 ? " " : "") + args[i];
+    GameObject* go = GameObject::Find(args[0]);
+    Text* text = go ? go->GetComponent<Text>() : nullptr;
+    if (!text) {
+      detail = "no text at " + args[0];
+      return false;
+    }
+    detail = args[0] + " shows \"" + text->text + "\"";
+    return text->text == expected;
   });
   checks.Register("popup", [](const std::vector<std::string>& args, std::string& detail) {
     bool open = PopupManager::instance && PopupManager::instance->isActive();

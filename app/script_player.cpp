@@ -1,5 +1,7 @@
 #include "app/script_player.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/core/game_object.hpp"
@@ -26,7 +28,7 @@ bool ScriptChecks::Run(const std::string& name, const std::vector<std::string>& 
 namespace {
 const std::map<std::string, int> kArity = {
     {"wait", 1}, {"wait_s", 1}, {"down", 2}, {"up", 2}, {"click", 2}, {"tap", 1}, {"back", 0},
-    {"text", -1}, {"key", 1}, {"screenshot", 1}, {"expect", -2}, {"wait_until", -2}, {"quit", 0}};
+    {"text", -1}, {"type_file", 1}, {"key", 1}, {"screenshot", 1}, {"expect", -2}, {"wait_until", -2}, {"quit", 0}};
 
 bool ParseFloat(const std::string& s, float& out) {
   try {
@@ -129,6 +131,18 @@ bool ScriptPlayer::Execute(const ScriptCommand& c, const Hooks& hooks, bool afte
     in->PressBackKey();
   } else if (c.verb == "text") {
     in->AddText(c.rest);
+  } else if (c.verb == "type_file") {
+    std::ifstream file(c.args[0]);
+    if (!file) {
+      untilElapsed_ += 1.f / 60.f;
+      if (untilElapsed_ > 60.f) return fail("no file " + c.args[0] + " after 60 s");
+      advance = false;
+      return true;
+    }
+    untilElapsed_ = 0;
+    std::string value((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    in->AddText(value);
   } else if (c.verb == "key") {
     in->PressKey(static_cast<int>(std::stof(c.args[0])));
   } else if (c.verb == "screenshot") {

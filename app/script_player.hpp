@@ -7,6 +7,7 @@
 //   tap Lobby/Canvas/Popup/Yes                        click the middle of the object at a scene path
 //   back                    the device back key
 //   text hello@example.com  typed text (the rest of the line)
+//   type_file /tmp/code     wait until the file exists, then type what it holds (a test hands a value in)
 //   key 42                  a key by SDL scancode (42 is backspace)
 //   screenshot out.png      the frame just drawn
 //   expect screen MainMenu  a named check must hold now

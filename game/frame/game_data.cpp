@@ -1,10 +1,56 @@
 #include "game/frame/game_data.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
+
+#include "engine/storage/resources.hpp"
 
 namespace {
 constexpr int kMaxDamagedCopies = 10;  // older moved-aside copies beyond this are overwritten
+constexpr std::size_t kMaxFileNameLength = 64;
+
+/// "/" and a name of letters, digits, '_', '-' and '.', not starting with '.': a file directly in the
+/// data folder, whatever the asset says.
+bool IsPlainFileName(const std::string& name) {
+  if (name.size() < 2 || name.size() > kMaxFileNameLength + 1 || name[0] != '/' || name[1] == '.') return false;
+  return std::all_of(name.begin() + 1, name.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+  });
+}
+}  // namespace
+
+bool GameData::LoadConfig(const tl::Resources* resources) {
+  fileNames = FileNames{};
+  const std::optional<std::string> bytes = resources ? resources->Load(kResourceName) : std::nullopt;
+  if (!bytes) {
+    tl::Log::Warn("The settings asset ", kResourceName, " is missing; the default file names are used");
+    return false;
+  }
+  const nlohmann::json doc = nlohmann::json::parse(*bytes, nullptr, false);
+  FileNames names;
+  bool ok = doc.is_object();
+  for (auto [field, name] : {std::pair{"playerDataFile", &names.playerDataFile},
+                             std::pair{"userSettingsDataFile", &names.userSettingsDataFile},
+                             std::pair{"surfDataFile", &names.surfDataFile}}) {
+    if (!ok) break;
+    const auto it = doc.find(field);
+    if (it == doc.end()) continue;
+    ok = it->is_string() && IsPlainFileName(it->get<std::string>());
+    if (ok) *name = it->get<std::string>();
+  }
+  ok = ok && names.playerDataFile != names.userSettingsDataFile && names.playerDataFile != names.surfDataFile &&
+       names.userSettingsDataFile != names.surfDataFile;
+  if (!ok) {
+    tl::Log::Error("The settings asset ", kResourceName,
+                   " is damaged (not three distinct plain file names); the default file names are used");
+    return false;
+  }
+  fileNames = std::move(names);
+  return true;
 }
 
 void GameData::SetPaths() {
@@ -15,9 +61,9 @@ void GameData::SetPaths() {
     surfDataFile.clear();
     return;
   }
-  playerDataFile = appPath + kPlayerDataFileName;
-  userSettingsDataFile = appPath + kUserSettingsFileName;
-  surfDataFile = appPath + kSurfDataFileName;
+  playerDataFile = appPath + fileNames.playerDataFile;
+  userSettingsDataFile = appPath + fileNames.userSettingsDataFile;
+  surfDataFile = appPath + fileNames.surfDataFile;
 }
 
 void GameData::LoadData() {

@@ -9,6 +9,10 @@
 #include "game/frame/player_details.hpp"
 #include "game/frame/user_settings.hpp"
 
+namespace tl {
+class Resources;
+}
+
 /// The three local files of the player, each one JSON record in the persistent data folder: the
 /// player record, the user settings and the pending run result. Every save rewrites its whole file
 /// atomically and readable by the owner only. A damaged file reads as a fresh record (and a log line);
@@ -20,6 +24,17 @@ class GameData {
   static constexpr const char* kSurfDataFileName = "/lastsurfdata.dat";
   /// Appended to a damaged pending result's name when it is moved aside.
   static constexpr const char* kDamagedSuffix = ".damaged";
+  /// The settings asset that names the three files.
+  static constexpr const char* kResourceName = "GameDataConfig";
+
+  /// The names of the three files in the data folder, each with its leading "/".
+  struct FileNames {
+    std::string playerDataFile = kPlayerDataFileName;
+    std::string userSettingsDataFile = kUserSettingsFileName;
+    std::string surfDataFile = kSurfDataFileName;
+    friend bool operator==(const FileNames&, const FileNames&) = default;
+  };
+  FileNames fileNames;
 
   std::string playerDataFile;
   std::string userSettingsDataFile;
@@ -30,6 +45,10 @@ class GameData {
 
   explicit GameData(std::string persistentDataPath = "") : appPath(std::move(persistentDataPath)) {}
 
+  /// Takes the file names of the settings asset from `resources`, {"playerDataFile": "/mydata.dat",
+  /// "userSettingsDataFile": ..., "surfDataFile": ...}. A missing or damaged asset, or names that are
+  /// not three distinct plain file names, keep the default names and log why; false then.
+  bool LoadConfig(const tl::Resources* resources);
   /// Sets the paths; writes the default settings when their file is missing; reads both records.
   void LoadData();
   /// Deletes the player record and the settings, then loads again (fresh record, default settings).

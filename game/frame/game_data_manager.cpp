@@ -5,6 +5,7 @@
 #include "engine/prefab/component_registry.hpp"
 #include "engine/storage/data_folder.hpp"
 #include "engine/storage/player_prefs.hpp"
+#include "engine/storage/resources.hpp"
 #include "game/frame/game_manager.hpp"
 
 TL_REGISTER_COMPONENT(GameDataManager);
@@ -16,7 +17,9 @@ void GameDataManager::Start() {
 }
 
 void GameDataManager::RetrieveData() {
-  const tl::DataFolder* folder = tl::Engine::Current().Service<tl::DataFolder>();
+  tl::Engine& engine = tl::Engine::Current();
+  gameData.LoadConfig(engine.Service<tl::Resources>());
+  const tl::DataFolder* folder = engine.Service<tl::DataFolder>();
   if (folder) {
     gameData.appPath = folder->persistentDataPath();
   } else {

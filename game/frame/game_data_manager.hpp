@@ -40,7 +40,8 @@ class GameDataManager : public tl::Component {
   const std::string& Token() const { return player_data_._token; }
   const std::string& Gid() const { return player_data_._orvaleId; }
 
-  /// Reads both records from the data folder and sets the hub's surf side from the settings.
+  /// Takes the file names of the settings asset "GameDataConfig" (from the engine's tl::Resources),
+  /// reads both records from the data folder and sets the hub's surf side from the settings.
   void RetrieveData();
   /// Writes the user settings, then the player record.
   void saveData();

@@ -1,7 +1,6 @@
 #pragma once
 // Small records that the dashboard, login and push-token replies fill; JSON keys are the field names.
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -55,13 +54,3 @@ struct EventNames {
   int t_state = 0;
 };
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EventNames, event_ID, event_Names, t_state)
-
-/// Wipe-out reasons in groups; a caller picks a group by index and a random line of it.
-struct GameOverTexts {
-  struct Group {
-    std::vector<std::string> msg;
-  };
-  std::vector<Group> msg;
-};
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GameOverTexts::Group, msg)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GameOverTexts, msg)

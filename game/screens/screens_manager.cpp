@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <utility>
 
 #include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
@@ -25,7 +26,8 @@ void ScreensManager::Describe(tl::FieldSet<ScreensManager>& f) {
   f.Ref("screensHolder", &ScreensManager::screensHolder)
       .Ref("mainMenuCGrp", &ScreensManager::mainMenuCGrp)
       .Ref("crossFadeLoader", &ScreensManager::crossFadeLoader)
-      .Field("waitTillScreenChange", &ScreensManager::waitTillScreenChange);
+      .Field("waitTillScreenChange", &ScreensManager::waitTillScreenChange)
+      .Field("startSessionFlow", &ScreensManager::startSessionFlow);
 }
 
 void ScreensManager::Awake() {
@@ -47,6 +49,11 @@ void ScreensManager::Start() {
   if (NetworkManager* network = NetworkManager::instance; network && !network->networkUi) {
     network->networkUi.Set(this, this);
   }
+  // Every request carries the stored session of the player data.
+  if (NetworkManager* network = NetworkManager::instance; network && !network->networkSession) {
+    network->networkSession.Set(&playerSession_, this);
+  }
+  if (startSessionFlow) StartRoutine(StartSession());
 }
 
 void ScreensManager::OnDestroy() {
@@ -287,11 +294,12 @@ void ScreensManager::DeepLinkWhenAppIsOpen(ScreenName screen) {
 void ScreensManager::CheckForDeeplinks() {
   GameManager* hub = GameManager::instance;
   if (hub && hub->dynamicReferrals && !hub->dynamicReferrals->empty()) {
-    OpenLinkedScreen(hub->dynamicReferrals->begin()->first);  // the screen takes its code itself
+    // The screen takes its code itself; a pending push screen waits for the next time.
+    OpenLinkedScreen(hub->dynamicReferrals->begin()->first);
   } else if (deepLinkScreen != ScreenName::None) {
-    OpenLinkedScreen(deepLinkScreen);
+    const ScreenName screen = std::exchange(deepLinkScreen, ScreenName::None);
+    OpenLinkedScreen(screen);
   }
-  deepLinkScreen = ScreenName::None;
 }
 
 void ScreensManager::SendMessageToScreen(ScreenName name, const ScreenMessage& params) {
@@ -415,7 +423,7 @@ void ScreensManager::RelaunchAPI(bool clearData) {
   if (relaunchSession) {
     relaunchSession(clearData);
   } else {
-    tl::Log::Error("No session flow to restart the session");
+    ContinueRelaunchAPI(clearData);
   }
 }
 

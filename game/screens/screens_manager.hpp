@@ -14,7 +14,10 @@
 #include "game/common/screen_load_enum.hpp"
 #include "game/common/screen_name.hpp"
 #include "game/frame/hub_interfaces.hpp"
+#include "game/lobby/login_session_flow.hpp"
 #include "game/net/network_ui.hpp"
+#include "game/net/response_data.hpp"
+#include "game/screens/player_data_session.hpp"
 #include "game/screens/screen_base.hpp"
 
 namespace tl {
@@ -30,7 +33,14 @@ class CrossFadeLoading;
 ///
 /// Screen changes finish in the screens' `Hide` completions, which may come frames later; a
 /// navigation asked for while such a Hide runs waits for it and then runs in the order asked.
-class ScreensManager : public tl::Component, public IScreensNavigator, public INetworkUi {
+///
+/// Beside the navigation it runs the session: remote configuration, automatic login or the login
+/// screen, the resend of a stored run result, the dashboard, the lobby character and the main menu,
+/// and the restart of all that when the server refuses the session.
+class ScreensManager : public tl::Component,
+                       public IScreensNavigator,
+                       public INetworkUi,
+                       public ILoginSessionFlow {
  public:
   static inline ScreensManager* instance = nullptr;
   /// The screen a push message asked for.
@@ -39,6 +49,13 @@ class ScreensManager : public tl::Component, public IScreensNavigator, public IN
   static constexpr int kLobbySceneBuildIndex = 0;
   static constexpr int kGameSceneBuildIndex = 1;
   static constexpr float kGameSceneLoadDelay = 1.5f;  // s of real time before the game scene loads
+  static constexpr float kLobbySoundsDelay = 2.f;     // s of scaled time after start-up
+  static constexpr int kSessionRequestTimeOut = 10;   // s: login check, takeover, dashboard
+  static constexpr int kSurfDataTimeOut = 20;         // s: update_score
+  static constexpr int kLogoutTimeOut = 45;           // s: logout from the other-device prompt
+  /// Preferences key of the app version that last got past the login.
+  static constexpr const char* kOldAppVersionKey = "OldAppVersion";
+  using FormFields = std::map<std::string, std::string>;
 
   /// Parent of the lobby screens; activated when the navigator is created so every screen registers.
   tl::Ref<tl::GameObject> screensHolder;
@@ -47,9 +64,12 @@ class ScreensManager : public tl::Component, public IScreensNavigator, public IN
   /// The full-screen fade that covers screen changes (held here for the screens that fade in).
   tl::Ref<CrossFadeLoading> crossFadeLoader;
   float waitTillScreenChange = 1.2f;  // s of real time after a game-scene change
-  /// Set from server replies; read by the session flow.
+  /// Starts the session when the navigator starts (the lobby scene sets it; a navigator built
+  /// without it only navigates).
+  bool startSessionFlow = false;
+  /// Set from the update_score reply; the Surf button and the result screen then restart the session.
   bool isRelaunch = false;
-  /// Restarts the session (clearing the local data when asked); set by the session flow.
+  /// When set, replaces the session restart of RelaunchAPI (tests record restarts with it).
   std::function<void(bool clearData)> relaunchSession;
   /// Opens the rankings the way the main menu's ranking button does; set by the main menu.
   std::function<void()> openRankingFromMenu;
@@ -122,6 +142,25 @@ class ScreensManager : public tl::Component, public IScreensNavigator, public IN
   void RelaunchAPI(bool clearData) override;
   void QuitApplication() override;
 
+  // The session flow.
+  /// Fetches the remote configuration, then shows the login screen (no stored token) or logs in.
+  void GetRemoteConfig();
+  /// check_logindetails with the stored token, with the other-device prompt and the registration step.
+  void AutomaticLogin();
+  /// After a login: resends a stored run result, loads the dashboard, builds the lobby character,
+  /// shows the main menu and follows a pending link.
+  void ProceedAfterLogin() override;
+  /// Loads the dashboard into the player data, then runs `customAction` (not run when the reply's
+  /// character differs from the stored one: the session restarts instead). `unitId` is sent only
+  /// when not empty.
+  void GetDashBoardAPIDataAndProceed(std::function<void()> customAction, const std::string& unitId = "");
+  /// Posts update_score (20 s). With `canSendData` every failure comes back to `callback`; without,
+  /// errors show the popups with CANCEL. Every reply sets isRelaunch from its "relaunch"; the stored
+  /// run result is deleted only after a reply that is neither error nor time-out.
+  void SendSurfDataToServer(FormFields fields, bool canSendData, std::function<void(const ResponseData&)> callback);
+  /// The session restart itself, whatever `relaunchSession` says.
+  void ContinueRelaunchAPI(bool clearData);
+
  private:
   Screen_Base* Find(ScreenName name) const;
   ScreenName Top() const { return activeScreens.empty() ? ScreenName::None : activeScreens.back(); }
@@ -139,8 +178,24 @@ class ScreensManager : public tl::Component, public IScreensNavigator, public IN
   void SetLobbyInteractable(bool interactable);
   tl::Routine ReloadGameScene();
 
+  tl::Routine StartSession();
+  tl::Routine RelaunchInGameScene(bool clearData);
+  void OnRemoteConfig(const ResponseData& response);
+  void ShowFailedConfiguration();
+  void OnLoginDetails(const ResponseData& response);
+  void ShowOtherDevicePrompt(const std::string& msg, int lCode);
+  void ContinueOnThisDevice(const std::string& msg, int lCode);
+  void LogoutFromOtherDevicePrompt();
+  void ShowLoginScreen(bool registrationStep);
+  void AfterLogin(int lCode);
+  void OnDashboard(const ResponseData& response, const std::function<void()>& customAction);
+  /// Deletes the player record and the settings and forgets the selected character; the stored
+  /// run result stays.
+  void ClearLocalData();
+
   ScreenName currentScreen_ = ScreenName::None;
   bool isLoadingOpened_ = false;
+  PlayerDataSession playerSession_;
   std::function<void()> _OnHideAnimComplete;
   tl::Event<ScreenLoadEnum> onGameSceneToggle_;
 

@@ -36,7 +36,7 @@
 namespace logintest {
 
 /// The navigator with the session flow's after-login step recorded instead of run.
-class RecordingNavigator : public ScreensManager, public ILoginSessionFlow {
+class RecordingNavigator : public ScreensManager {
  public:
   void ProceedAfterLogin() override {
     if (log) log->push_back("proceed");

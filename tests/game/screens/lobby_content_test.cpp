@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/asset_system.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/fake_device_info.hpp"
@@ -18,12 +19,22 @@
 #include "engine/tween/tween_system.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/ui_image.hpp"
 #include "game/frame/game_manager.hpp"
 #include "game/screens/loading_screen.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
 
 namespace {
+
+void StopSessionFlow(tl::json& node) {
+  if (node.is_array()) {
+    for (auto& n : node) StopSessionFlow(n);
+  } else if (node.is_object()) {
+    if (node.value("type", "") == "ScreensManager") node["startSessionFlow"] = false;
+    for (auto& [key, value] : node.items()) StopSessionFlow(value);
+  }
+}
 
 namespace fs = std::filesystem;
 
@@ -46,7 +57,19 @@ std::size_t DistinctColours(const tl::Image& image) {
   return colours.size();
 }
 
-/// The lobby scene document as the app loads it, drawn offscreen at 1280 × 720.
+/// Images under `root`, awake and naming a sprite, that do not show it yet.
+std::string ImagesWithoutArt(const tl::GameObject& root) {
+  std::string missing;
+  for (const tl::UiImage* image : root.GetComponentsInChildren<tl::UiImage>()) {
+    if (!image->spriteKey().empty() && !image->sprite) {
+      missing += image->gameObject()->name() + " (" + image->spriteKey() + ") ";
+    }
+  }
+  return missing;
+}
+
+/// The lobby scene document as the app loads it, drawn offscreen at 1280 × 720, with the art of the
+/// baked content folder when the build has one.
 class LobbyContent : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,6 +87,14 @@ class LobbyContent : public ::testing::Test {
     engine->SetService<tl::Input>(&input);
     engine->EnsureModule<tl::RenderSystem>(*sdl);
     tweens = std::make_unique<tl::TweenSystem>(*engine);
+    const fs::path content = fs::path(TL_BINARY_DIR) / "content";
+    baked = fs::exists(content / "catalog.json");
+    if (baked) {
+      tl::AssetSystemConfig config;
+      config.builtinCatalogPath = (content / "catalog.json").string();
+      config.localContentFolder = content.string();
+      engine->EnsureModule<tl::AssetSystem>(*engine).InitializeAsync(config);
+    }
 
     const fs::path resources = fs::path(TL_SOURCE_DIR) / "content/resources";
     for (const auto& entry : fs::recursive_directory_iterator(resources / "prefabs")) {
@@ -71,7 +102,9 @@ class LobbyContent : public ::testing::Test {
       const std::string key = fs::relative(entry.path(), resources).replace_extension().generic_string();
       tl::PrefabLibrary::Instance().Add(key, ReadJson(entry.path()));
     }
-    const tl::json lobby = ReadJson(resources / "scenes/lobby.json");
+    tl::json lobby = ReadJson(resources / "scenes/lobby.json");
+    // These shots are of the content alone: the session flow (which would talk to a server) stays off.
+    StopSessionFlow(lobby);
     engine->scenes().RegisterScene("Lobby", 0, [this, lobby](tl::Scene& scene) {
       tl::InstantiateScene(lobby, scene, &errors);
     });
@@ -90,6 +123,12 @@ class LobbyContent : public ::testing::Test {
       engine->Tick();
     }
   }
+  /// Ticks until every awake image under `root` shows the sprite it names (a bounded number of
+  /// frames); returns the images still without it.
+  std::string FramesUntilArtShows(const tl::GameObject& root) {
+    for (int i = 0; i < 120 && !ImagesWithoutArt(root).empty(); ++i) Frames(1);
+    return ImagesWithoutArt(root);
+  }
   std::string Shot(const std::string& name) {
     const std::string path = std::string(TL_BINARY_DIR) + "/" + name;
     auto failed = sdl->SaveScreenshotPng(path);
@@ -103,6 +142,7 @@ class LobbyContent : public ::testing::Test {
   std::unique_ptr<tl::Engine> engine;
   std::unique_ptr<tl::TweenSystem> tweens;
   std::vector<std::string> errors;
+  bool baked = false;
 };
 
 TEST_F(LobbyContent, ComesUpWithTheFullLoadingOverlayAndThePopupReady) {
@@ -128,6 +168,9 @@ TEST_F(LobbyContent, ComesUpWithTheFullLoadingOverlayAndThePopupReady) {
   EXPECT_EQ(GameManager::instance->screensManager.Get(), navigator);
   EXPECT_EQ(GameManager::instance->popupManager.Get(), popup);
 
+  if (baked) {
+    EXPECT_EQ(FramesUntilArtShows(*loading->gameObject()), "");
+  }
   Frames(150);  // the slider has filled
   const std::string loadingShot = Shot("lobby_loading.png");
   auto pixels = sdl->ReadPixels();
@@ -145,6 +188,9 @@ TEST_F(LobbyContent, ComesUpWithTheFullLoadingOverlayAndThePopupReady) {
 
   navigator->ShowPopup("Check your internet connection", "INFO", "RETRY", "QUIT", false, nullptr, nullptr, nullptr,
                        false);
+  if (baked) {
+    EXPECT_EQ(FramesUntilArtShows(*popup->gameObject()), "");
+  }
   Frames(60);
   const std::string popupShot = Shot("lobby_popup.png");
   pixels = sdl->ReadPixels();
