@@ -17,6 +17,15 @@ pg_start "$root/$build/pg"
 trap pg_stop EXIT
 
 export TL_TEST_PG_URL="$PG_URL"
+
+# A virtual display for the tests that open a real window.
+if command -v Xvfb >/dev/null; then
+  display=:$(( 90 + RANDOM % 9 ))
+  Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true; pg_stop' EXIT
+  export TL_TEST_DISPLAY="$display"
+fi
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
