@@ -7,9 +7,20 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/prefab/component_registry.hpp"
 #include "engine/render/render_system.hpp"
 
 namespace tl {
+
+TL_REGISTER_COMPONENT(Camera);
+
+void Camera::Describe(FieldSet<Camera>& f) {
+  f.Field("orthographicSize", &Camera::orthographicSize)
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Field("clearFlags", &Camera::clearFlags)
+      .Field("depth", &Camera::depth)
+      .Field("cullingMask", &Camera::cullingMask);
+}
 
 Camera* Camera::main() {
   Engine* engine = Engine::TryCurrent();

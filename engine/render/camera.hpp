@@ -10,6 +10,9 @@
 
 namespace tl {
 
+template <class T>
+class FieldSet;
+
 enum class CameraClearFlags {
   SolidColor,  // fills its viewport with the background colour first
   DepthOnly,   // draws over what earlier cameras drew
@@ -48,6 +51,10 @@ class Camera : public Component {
   glm::vec3 ViewportToWorldPoint(const glm::vec3& viewport) const;
   /// The world box the camera sees.
   Bounds2D ViewBounds() const;
+
+  /// Scene documents set orthographicSize, backgroundColor, clearFlags (0 solid, 1 depth only),
+  /// depth and cullingMask.
+  static void Describe(FieldSet<Camera>& f);
 };
 
 }  // namespace tl

@@ -5,8 +5,21 @@
 #include <vector>
 
 #include "engine/core/game_object.hpp"
+#include "engine/prefab/component_registry.hpp"
 
 namespace tl {
+
+TL_REGISTER_COMPONENT(SpriteRenderer);
+
+void SpriteRenderer::Describe(FieldSet<SpriteRenderer>& f) {
+  f.Field("color", &SpriteRenderer::color)
+      .Field("flipX", &SpriteRenderer::flipX)
+      .Field("flipY", &SpriteRenderer::flipY)
+      .Field("drawMode", &SpriteRenderer::drawMode)
+      .Field("size", &SpriteRenderer::size)
+      .Field<std::string>("sortingLayerName", &SpriteRenderer::sortingLayerName)
+      .Field<int>("sortingOrder", &SpriteRenderer::sortingOrder);
+}
 
 void SpriteRenderer::LocalRect(glm::vec2& min, glm::vec2& max) const {
   const glm::vec2 extent = drawMode == SpriteDrawMode::Sliced ? size : sprite.size();

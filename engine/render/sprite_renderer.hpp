@@ -6,6 +6,9 @@
 
 namespace tl {
 
+template <class T>
+class FieldSet;
+
 enum class SpriteDrawMode {
   Simple,  // the sprite at its own size (rect / pixels per unit), scaled by the transform
   Sliced,  // 9-slice over `size`: the border keeps its size, the middle stretches
@@ -20,6 +23,9 @@ class SpriteRenderer : public RenderComponent {
   bool flipX = false, flipY = false;
   SpriteDrawMode drawMode = SpriteDrawMode::Simple;
   glm::vec2 size{1.f, 1.f};  // world units, for Sliced
+
+  /// Scene documents set everything but the sprite, which comes from an asset (see AssetSprite).
+  static void Describe(FieldSet<SpriteRenderer>& f);
 
   std::optional<Bounds2D> WorldBounds() const override;
   void Draw(const DrawContext& context) override;

@@ -14,6 +14,7 @@
 #include "game/characters/character_ref_trans_holder.hpp"
 #include "game/characters/nft_charac_maker.hpp"
 #include "game/frame/game_manager.hpp"
+#include "game/lobby/main_menu_hooks.hpp"
 
 TL_REGISTER_COMPONENT(CharcMakerNAnim);
 
@@ -87,8 +88,15 @@ void CharcMakerNAnim::Awake() {
 }
 
 void CharcMakerNAnim::Start() {
-  if (isSelectedCharacter && GameManager::instance)
-    GameManager::instance->selectedCharcMakerNAnim.Set(this, gameObject());
+  if (!isSelectedCharacter || !GameManager::instance) return;
+  GameManager::instance->selectedCharcMakerNAnim.Set(this, gameObject());
+  // The main menu poses the lobby character whenever it shows.
+  tl::Ref<CharcMakerNAnim> self(this);
+  MainMenuHooks::setPlayerToLobby = [self] {
+    GameManager* hub = GameManager::instance;
+    tl::GameObject* set = hub ? hub->landingObjects.Get() : nullptr;
+    if (self && set) self->SetPlayerToLobby(set->transform());
+  };
 }
 
 void CharcMakerNAnim::OnDestroy() { clearData(); }

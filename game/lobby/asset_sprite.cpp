@@ -1,5 +1,6 @@
 #include "game/lobby/asset_sprite.hpp"
 
+#include "engine/render/sprite_renderer.hpp"
 #include "engine/ui/ui_image.hpp"
 
 TL_REGISTER_COMPONENT(AssetSprite);
@@ -7,12 +8,14 @@ TL_REGISTER_COMPONENT(AssetSprite);
 void AssetSprite::Describe(tl::FieldSet<AssetSprite>& f) {
   f.Asset("sprite", &AssetSprite::sprite)
       .Ref("image", &AssetSprite::image)
+      .Ref("spriteRenderer", &AssetSprite::spriteRenderer)
       .Field("whiteWhenLoaded", &AssetSprite::whiteWhenLoaded)
       .Field("sliced", &AssetSprite::sliced);
 }
 
 void AssetSprite::Awake() {
   if (!image) image = GetComponent<tl::UiImage>();
+  if (!image && !spriteRenderer) spriteRenderer = GetComponent<tl::SpriteRenderer>();
   AddressableManager* gateway = AddressableManager::Instance();
   if (sprite.empty() || !gateway) return;
   tl::Ref<AssetSprite> self(this);
@@ -23,8 +26,12 @@ void AssetSprite::Awake() {
 
 void AssetSprite::Show(const AddressableManager::SpriteHandle& handle) {
   waiting_ = 0;
+  if (handle.Status() != tl::AsyncOperationStatus::Succeeded || !handle.Result()) return;
   tl::UiImage* target = image.Get();
-  if (!target || handle.Status() != tl::AsyncOperationStatus::Succeeded || !handle.Result()) return;
+  if (!target) {
+    if (tl::SpriteRenderer* world = spriteRenderer.Get()) world->sprite = *handle.Result();
+    return;
+  }
   target->sprite = *handle.Result();
   if (sliced) target->type = tl::ImageType::Sliced;
   if (whiteWhenLoaded) target->color = tl::Color{1.f, 1.f, 1.f, target->color.a};

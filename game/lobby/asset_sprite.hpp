@@ -7,18 +7,22 @@
 #include "game/assets/addressable_manager.hpp"
 
 namespace tl {
+class SpriteRenderer;
 class UiImage;
 }
 
-/// Puts the sprite of an asset key on an image once it has loaded through the asset gateway. The
-/// image keeps its plain colour until then (and for good when the key cannot be loaded), so a screen
-/// reads the same without downloaded art. Sprites stay cached in the gateway for other images.
+/// Puts the sprite of an asset key on an image (or on a world sprite, such as the lobby's scenery)
+/// once it has loaded through the asset gateway. The image keeps its plain colour until then (and for
+/// good when the key cannot be loaded), so a screen reads the same without downloaded art. Sprites
+/// stay cached in the gateway for other images.
 class AssetSprite : public tl::Component {
  public:
   /// The sprite's asset key.
   std::string sprite;
   /// The image that shows it; the one on this object when not set.
   tl::Ref<tl::UiImage> image;
+  /// The world sprite that shows it when there is no image; the one on this object when not set.
+  tl::Ref<tl::SpriteRenderer> spriteRenderer;
   /// Turns the image's colour white when the sprite arrives, so the art shows in its own colours.
   bool whiteWhenLoaded = true;
   /// Draws the sprite 9-sliced by its border (documents cannot set the image's own type field).

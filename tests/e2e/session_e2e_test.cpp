@@ -63,6 +63,78 @@ class SessionEndToEnd : public ::testing::Test {
   fs::path dir;
 };
 
+TEST_F(SessionEndToEnd, AGuestReachesTheMainMenuAndTheNextStartLogsInByItself) {
+  const std::string login = kScreens + "LoginScreen/";
+  GameRun first = Play("first", "wait_until screen LoginScreen 60s\n"
+                                "wait 300\n"
+                                "screenshot " + (dir / "login.png").string() + "\n"
+                                "tap " + login + "StartPanel/Guest\n"
+                                "wait 150\n"
+                                "tap " + login + "NicknamePanel/NameField\n"
+                                "text Kai\n"
+                                "wait 5\n"
+                                "tap " + login + "NicknamePanel/Submit\n"
+                                "wait_until screen MainMenu 60s\n"
+                                "wait 60\n"
+                                "expect text " + kScreens + "MainMenu/UpperPanel/NameButton/Name Kai\n"
+                                "screenshot " + (dir / "main_menu.png").string() + "\n"
+                                "quit\n");
+  ASSERT_EQ(first.code, 0) << first.output;
+  EXPECT_TRUE(fs::exists(dir / "login.png"));
+  EXPECT_TRUE(fs::exists(dir / "main_menu.png"));
+
+  // The stored session takes the second start straight to the main menu.
+  GameRun second = Play("second", "wait_until screen MainMenu 60s\n"
+                                  "expect text " + kScreens + "MainMenu/UpperPanel/NameButton/Name Kai\n"
+                                  "quit\n");
+  EXPECT_EQ(second.code, 0) << second.output;
+}
+
+TEST_F(SessionEndToEnd, ARegistrationByEMailTakesTheCodeFromTheServersOutbox) {
+  const std::string login = kScreens + "LoginScreen/";
+  const fs::path codeFile = dir / "code.txt";
+  const std::string email = "reef.rider@example.com";
+  // The code reaches the game the way a player reads it: from the mail the server sent.
+  auto relay = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 600; ++i) {
+      std::string code = server.LatestCode(email);
+      if (!code.empty()) {
+        std::ofstream(codeFile) << code;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  });
+  GameRun run = Play("register", "wait_until screen LoginScreen 60s\n"
+                                 "wait 300\n"
+                                 "tap " + login + "StartPanel/Register\n"
+                                 "wait 150\n"
+                                 "tap " + login + "RegisterPanel/EmailField\n"
+                                 "text " + email + "\n"
+                                 "wait 5\n"
+                                 "tap " + login + "RegisterPanel/Terms\n"
+                                 "tap " + login + "RegisterPanel/Submit\n"
+                                 "wait 150\n"
+                                 "tap " + login + "OtpPanel/CodeField\n"
+                                 "type_file " + codeFile.string() + "\n"
+                                 "wait 5\n"
+                                 "tap " + login + "OtpPanel/Submit\n"
+                                 "wait 150\n"
+                                 "tap " + login + "NicknamePanel/NameField\n"
+                                 "text Reef\n"
+                                 "wait 5\n"
+                                 "tap " + login + "NicknamePanel/Submit\n"
+                                 "wait_until popup open 20s\n"
+                                 "wait 60\n"
+                                 "screenshot " + (dir / "registered.png").string() + "\n"
+                                 "tap PopupCanvas/Popup/ToastPanel/Buttons/YesButton\n"
+                                 "wait_until screen MainMenu 60s\n"
+                                 "quit\n");
+  EXPECT_TRUE(relay.get());
+  EXPECT_EQ(run.code, 0) << run.output;
+}
+
 /// Distinct colours of a PNG on a coarse grid: a blank or one-colour frame has very few.
 int DistinctColours(const fs::path& png) {
   std::ifstream in(png, std::ios::binary);

@@ -16,10 +16,12 @@
 #include "engine/assets/catalog.hpp"
 #include "engine/assets/material_info.hpp"
 #include "engine/assets/sha256.hpp"
+#include "engine/assets/sprite_info.hpp"
 #include "engine/prefab/prefab_document.hpp"
 #include "tools/bake/bake_cache.hpp"
 #include "tools/bake/bake_manifest.hpp"
 #include "tools/bake/gltf_checker.hpp"
+#include "tools/bake/png_info.hpp"
 #include "tools/bake/sound_recipe.hpp"
 #include "tools/bake/svg_renderer.hpp"
 #include "tools/bake/voice_line.hpp"
@@ -34,6 +36,7 @@ constexpr const char* kCatalogName = "catalog.json";
 constexpr const char* kCatalogHashName = "catalog.sha256";
 constexpr const char* kCacheName = "bake-cache.json";
 constexpr std::uintmax_t kMaxSourceBytes = std::uintmax_t{256} << 20;  // 256 MiB
+constexpr std::string_view kGeneratedPrefix = "generated/";  // sources of the generated content folder
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,7 +92,12 @@ struct BakedAsset {
 class BakeRun {
  public:
   BakeRun(const BakeOptions& options, std::ostream& progress, std::ostream& errors)
-      : options(options), progress(progress), errorOut(errors), contentDir(options.contentDir), outDir(options.outDir) {}
+      : options(options),
+        progress(progress),
+        errorOut(errors),
+        contentDir(options.contentDir),
+        generatedDir(options.generatedDir),
+        outDir(options.outDir) {}
 
   BakeReport Run() {
     if (!LoadManifest()) {
@@ -123,7 +131,17 @@ class BakeRun {
       return false;
     }
     std::vector<std::string> problems;
-    auto parsed = BakeManifest::Parse(*text, problems);
+    // Asset lists are sources too: they are read under the same rules, and their problems are
+    // reported against the list.
+    auto readList = [&](const std::string& source) -> std::optional<std::string> {
+      std::string error;
+      auto bytes = ReadFileInside(source, error);
+      if (!bytes) {
+        problems.push_back(source + ": " + error);
+      }
+      return bytes;
+    };
+    auto parsed = BakeManifest::Parse(*text, problems, readList);
     for (const auto& problem : problems) {
       errorOut << problem << "\n";
       ++errorCount;
@@ -148,23 +166,40 @@ class BakeRun {
     }
   }
 
-  std::optional<std::string> ReadSource(const AssetSpec& spec) {
-    // Sources are checked as relative paths already; this also refuses a link out of the folder.
+  // The bytes of a source: "generated/..." from the generated folder, anything else from the content
+  // folder. Sources are checked as relative paths already; this also refuses a link out of its folder.
+  std::optional<std::string> ReadFileInside(const std::string& source, std::string& error) {
+    const bool generated = source.starts_with(kGeneratedPrefix);
+    if (generated && generatedDir.empty()) {
+      error = "is generated content, but the bake was given no generated folder (--generated)";
+      return std::nullopt;
+    }
+    const fs::path& folder = generated ? generatedDir : contentDir;
+    const std::string relative = generated ? source.substr(kGeneratedPrefix.size()) : source;
     std::error_code ec;
-    const fs::path root = fs::weakly_canonical(contentDir, ec);
-    const fs::path path = fs::weakly_canonical(contentDir / spec.source, ec);
+    const fs::path root = fs::weakly_canonical(folder, ec);
+    const fs::path path = fs::weakly_canonical(folder / relative, ec);
     const auto [rootEnd, unused] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
     if (ec || rootEnd != root.end()) {
-      Error(spec.source, "lies outside the content folder");
+      error = generated ? "lies outside the generated folder" : "lies outside the content folder";
       return std::nullopt;
     }
     if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kMaxSourceBytes) {
-      Error(spec.source, "is missing or larger than 256 MiB");
+      error = "is missing or larger than 256 MiB";
       return std::nullopt;
     }
     auto bytes = ReadWholeFile(path);
     if (!bytes) {
-      Error(spec.source, "cannot be read");
+      error = "cannot be read";
+    }
+    return bytes;
+  }
+
+  std::optional<std::string> ReadSource(const AssetSpec& spec) {
+    std::string error;
+    auto bytes = ReadFileInside(spec.source, error);
+    if (!bytes) {
+      Error(spec.source, error);
     }
     return bytes;
   }
@@ -198,14 +233,29 @@ class BakeRun {
     switch (spec.type) {
       case AssetType::Sprite:
       case AssetType::Texture: {
-        auto raster = SvgRenderer::RenderPng(source, spec.width, spec.height);
-        if (!raster.ok()) {
-          Error(spec.source, raster.error);
-          return false;
+        SpriteInfo sprite = spec.sprite;
+        if (spec.source.ends_with(".png")) {
+          // A PNG goes in as it is; its own size is the sprite's, so the border is checked against it.
+          const auto png = PngInfo::Read(source, error);
+          if (png) {
+            sprite.width = png->width;
+            sprite.height = png->height;
+          }
+          if (!png || (spec.type == AssetType::Sprite && !SpriteInfo::Parse(sprite.ToJson(), error))) {
+            Error(spec.source, error);
+            return false;
+          }
+          baked.data = source;
+        } else {
+          auto raster = SvgRenderer::RenderPng(source, spec.width, spec.height);
+          if (!raster.ok()) {
+            Error(spec.source, raster.error);
+            return false;
+          }
+          baked.data = std::move(raster.png);
         }
-        baked.data = std::move(raster.png);
         if (spec.type == AssetType::Sprite) {
-          baked.meta = spec.sprite.ToJson();
+          baked.meta = sprite.ToJson();
         }
         return true;
       }
@@ -451,6 +501,7 @@ class BakeRun {
   std::ostream& progress;
   std::ostream& errorOut;
   fs::path contentDir;
+  fs::path generatedDir;
   fs::path outDir;
   std::size_t errorCount = 0;
   BakeReport report;

@@ -9,6 +9,9 @@ namespace tl::bake {
 /// What a bake reads and writes.
 struct BakeOptions {
   std::string contentDir;              ///< holds bundles.json and the sources it names
+  /// Generated content (the build's characters): sources written "generated/<path>" are read from
+  /// here as "<path>". Empty: the manifest may name no such source.
+  std::string generatedDir;
   std::string outDir;                  ///< receives the bundles, catalog.json, catalog.sha256, bake-cache.json
   std::string espeakProgram = "espeak-ng";  ///< renders voice lines
 };

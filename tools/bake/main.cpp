@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   options.contentDir = "content";
   options.outDir = "build/content";
   app.add_option("--content", options.contentDir, "content folder holding bundles.json")->capture_default_str();
+  app.add_option("--generated", options.generatedDir,
+                 "folder of generated content, named \"generated/...\" by bundles.json sources");
   app.add_option("--out", options.outDir, "folder that receives the bundles and the catalogue")->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 

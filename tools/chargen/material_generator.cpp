@@ -65,8 +65,8 @@ std::vector<TextureAsset> MakeTextures(Gender gender) {
 }
 
 std::string MaterialJson(const MaterialAsset& m) {
+  // The manifest carries the key; the material file holds only its look, as the asset system reads it.
   nlohmann::ordered_json j;
-  j["key"] = m.key;
   nlohmann::ordered_json colour = nlohmann::ordered_json::array();
   for (float c : m.color) colour.push_back(std::round(static_cast<double>(c) * 1000.0) / 1000.0);
   j["baseColor"] = colour;

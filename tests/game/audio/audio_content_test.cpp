@@ -17,7 +17,7 @@ std::map<std::string, std::string> AudioAssetsOfTheManifest() {
   std::map<std::string, std::string> keys;
   for (auto& [bundle, def] : manifest["bundles"].items()) {
     for (auto& asset : def["assets"]) {
-      if (asset["type"] != "audio") continue;
+      if (asset.value("type", "") != "audio") continue;  // entries that list a generated manifest have no type
       const std::string source = asset["source"];
       std::string key = asset.value("key", source.substr(0, source.find('.')));
       keys[key] = source;

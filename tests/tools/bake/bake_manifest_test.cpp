@@ -21,6 +21,23 @@ TEST(BakeManifest, DefaultKeyDropsEveryExtension) {
   }
 }
 
+TEST(BakeManifest, KeyPatternsMatchWholeKeysWithStarsForAnyRun) {
+  const struct {
+    const char* pattern;
+    const char* key;
+    bool matches;
+  } cases[] = {
+      {"SurfBoard_*", "SurfBoard_25", true},   {"SurfBoard_*", "M_SurfBoard_25", false},
+      {"*_Base_Charac", "F_Base_Charac", true}, {"*_Base_Charac", "F_Base_Charac_2", false},
+      {"*_Mat_*", "M_Skin_Mat_02", true},       {"*_Mat_*", "M_Skin_Mat", false},
+      {"a*b*c", "abxbc", true},                 {"a*b*c", "abxbcx", false},
+      {"*", "", true},                          {"", "x", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BakeManifest::KeyMatches(c.pattern, c.key), c.matches) << c.pattern << " / " << c.key;
+  }
+}
+
 TEST(BakeManifest, ReadsBundlesAssetsAndSpriteSettings) {
   std::vector<std::string> errors;
   const auto manifest = BakeManifest::Parse(R"({"bundles": {
@@ -62,6 +79,10 @@ TEST(BakeManifest, RefusesEveryMalformedEntryWithItsSource) {
       {R"({"bundles": {"b": {"assets": [{"source": "x.wav", "type": "audio"}]}}})", "cannot be made from this kind"},
       {R"({"bundles": {"b": {"assets": [{"source": "x.json", "type": "json", "key": "a b"}]}}})", "invalid asset key"},
       {R"({"bundles": {"b": {"assets": [{"source": "x.json", "type": "json", "colour": 1}]}}})", "unknown field"},
+      {R"({"bundles": {"b": {"assets": [{"manifest": "gen/list.json", "match": []}]}}})", "non-empty array"},
+      {R"({"bundles": {"b": {"assets": [{"manifest": "gen/list.txt"}]}}})", "a .json asset list"},
+      {R"({"bundles": {"b": {"assets": [{"manifest": "gen/list.json", "size": [1, 1]}]}}})", "unknown field \"size\""},
+      {R"({"bundles": {"b": {"assets": [{"manifest": "gen/list.json"}]}}})", "gen/list.json: the asset list cannot be read"},
       {R"({"bundles": {"b": {"assets": [{"source": "x.json", "type": "json"}]},
                        "c": {"assets": [{"source": "x.txt", "key": "x", "type": "text"}]}}})",
        "asset key \"x\" is used twice"},

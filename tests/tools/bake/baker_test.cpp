@@ -1,12 +1,16 @@
 #include "tools/bake/baker.hpp"
 
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/assets/bundle.hpp"
 #include "engine/assets/catalog.hpp"
@@ -43,6 +47,16 @@ std::string ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// An opaque RGBA PNG of the given size.
+std::string Png(int width, int height) {
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 4), 200);
+  std::string png;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) { static_cast<std::string*>(context)->append(static_cast<char*>(data), size); },
+      &png, width, height, 4, pixels.data(), width * 4);
+  return png;
 }
 
 // Every file of the out folder with its bytes and time stamp.
@@ -302,15 +316,184 @@ TEST_F(BakerTest, AVoiceLineBakesToAWavThroughEspeak) {
   }
 }
 
+// A generated folder beside the content: an asset list as the character generator writes it, with
+// a model, a material and the PNG texture the material names.
+class GeneratedContentTest : public BakerTest {
+ public:
+  void SetUp() override {
+    BakerTest::SetUp();
+    generated = root / "generated";
+    WriteFile(generated / "chars/Hero_Body.glb", ReadFile(fs::path(TL_SOURCE_DIR) / "tests/fixtures/bake/gltf/triangle.glb"));
+    WriteFile(generated / "chars/Hero_Mat_01.json", R"({"baseColor": [1, 0.5, 0.25, 1], "texture": "Hero_Tex_01"})");
+    WriteFile(generated / "chars/Hero_Tex_01.png", Png(4, 2));
+    WriteFile(generated / "chars/manifest.json", R"({"generator": "test", "assets": [
+        {"key": "Hero_Body", "file": "Hero_Body.glb", "type": "gltf", "description": "a body"},
+        {"key": "Hero_Mat_01", "file": "Hero_Mat_01.json", "type": "material", "description": "a look"},
+        {"key": "Hero_Tex_01", "file": "Hero_Tex_01.png", "type": "texture", "description": "a texture"}]})");
+    SetBundles(R"("chars_looks": {"assets": [{"manifest": "generated/chars/manifest.json", "match": ["*_Mat_*", "*_Tex_*"]}]},
+                  "chars_rest": {"assets": [{"manifest": "generated/chars/manifest.json"}]})");
+  }
+
+  // The fixture's bundles and the given ones.
+  void SetBundles(const std::string& extra) {
+    std::string manifest = ReadFile(fs::path(TL_SOURCE_DIR) / "tests/fixtures/bake/small/bundles.json");
+    const std::size_t open = manifest.find("\"bundles\": {") + 12;
+    manifest.insert(open, extra + ",");
+    WriteFile(content / "bundles.json", manifest);
+  }
+
+  tl::bake::BakeReport BakeWithGenerated() {
+    progress.str("");
+    errors.str("");
+    BakeOptions options;
+    options.contentDir = content.string();
+    options.generatedDir = generated.string();
+    options.outDir = out.string();
+    return Baker::Run(options, progress, errors);
+  }
+
+  fs::path generated;
+};
+
+TEST_F(GeneratedContentTest, AssetListsFillBundlesUnderTheirKeysWithPngsAsTheyAre) {
+  const std::string png = ReadFile(generated / "chars/Hero_Tex_01.png");
+  WriteFile(content / "ui/badge.png", Png(6, 3));
+  SetBundles(R"("chars_looks": {"assets": [{"manifest": "generated/chars/manifest.json", "match": ["*_Mat_*", "*_Tex_*"]},
+                                           {"source": "ui/badge.png", "type": "sprite", "pixelsPerUnit": 3, "border": [1, 1, 1, 1]}]},
+                "chars_rest": {"assets": [{"manifest": "generated/chars/manifest.json"}]})");
+  const auto report = BakeWithGenerated();
+  ASSERT_TRUE(report.ok) << errors.str();
+  EXPECT_NE(progress.str().find("generated/chars/Hero_Body.glb → chars_rest"), std::string::npos) << progress.str();
+
+  auto catalog = tl::Catalog::Parse(ReadFile(out / "catalog.json"));
+  ASSERT_TRUE(catalog.ok()) << catalog.error;
+  const std::pair<const char*, const char*> owners[] = {
+      {"Hero_Body", "chars_rest"}, {"Hero_Mat_01", "chars_looks"}, {"Hero_Tex_01", "chars_looks"}, {"ui/badge", "chars_looks"}};
+  for (const auto& [key, bundle] : owners) {
+    const auto* asset = catalog.catalog->FindAsset(key);
+    ASSERT_NE(asset, nullptr) << key;
+    EXPECT_EQ(asset->bundle, bundle) << key;
+  }
+  auto looks = tl::Bundle::Parse(ReadFile(out / "chars_looks.tlbundle"));
+  ASSERT_TRUE(looks.ok()) << looks.message;
+  EXPECT_EQ(looks.bundle->Data(*looks.bundle->Find("Hero_Tex_01")), png);
+  std::string error;
+  const auto badge = tl::SpriteInfo::Parse(looks.bundle->Meta(*looks.bundle->Find("ui/badge")), error);
+  ASSERT_TRUE(badge) << error;
+  EXPECT_EQ(badge->width, 6);
+  EXPECT_EQ(badge->height, 3);
+  EXPECT_EQ(badge->borderLeft, 1);
+
+  // The generator runs again and rewrites the same bytes: nothing to do.
+  const Snapshot first = Take();
+  WriteFile(generated / "chars/Hero_Tex_01.png", png);
+  const auto second = BakeWithGenerated();
+  ASSERT_TRUE(second.ok) << errors.str();
+  EXPECT_EQ(second.rendered, 0u);
+  EXPECT_EQ(second.filesWritten, 0u);
+  EXPECT_EQ(Take(), first);
+
+  // A new part in the list joins the catch-all bundle without an edit of bundles.json.
+  WriteFile(generated / "chars/Hero_Hat_01.glb", ReadFile(generated / "chars/Hero_Body.glb"));
+  std::string list = ReadFile(generated / "chars/manifest.json");
+  list.insert(list.find("[") + 1, R"({"key": "Hero_Hat_01", "file": "Hero_Hat_01.glb", "type": "gltf"},)");
+  WriteFile(generated / "chars/manifest.json", list);
+  const auto third = BakeWithGenerated();
+  ASSERT_TRUE(third.ok) << errors.str();
+  EXPECT_EQ(third.rendered, 1u);
+  catalog = tl::Catalog::Parse(ReadFile(out / "catalog.json"));
+  ASSERT_NE(catalog.catalog->FindAsset("Hero_Hat_01"), nullptr);
+  EXPECT_EQ(catalog.catalog->FindAsset("Hero_Hat_01")->bundle, "chars_rest");
+}
+
+TEST_F(GeneratedContentTest, BrokenListsAndSourcesFailNamingTheProblem) {
+  struct Case {
+    const char* name;
+    std::function<void(GeneratedContentTest&)> damage;
+    std::string expected;
+  };
+  const std::string list = "generated/chars/manifest.json";
+  const Case cases[] = {
+      {"no generated folder given", [](GeneratedContentTest& t) { t.generated.clear(); }, "no generated folder"},
+      {"missing list", [](GeneratedContentTest& t) { fs::remove(t.generated / "chars/manifest.json"); },
+       list + ": the asset list cannot be read"},
+      {"a key matched twice",
+       [](GeneratedContentTest& t) {
+         t.SetBundles(R"("a": {"assets": [{"manifest": "generated/chars/manifest.json", "match": ["Hero_*"]}]},
+                         "b": {"assets": [{"manifest": "generated/chars/manifest.json", "match": ["*_Body"]}]})");
+       },
+       "\"Hero_Body\" is matched by the bundles"},
+      {"a key no bundle takes",
+       [](GeneratedContentTest& t) {
+         t.SetBundles(R"("a": {"assets": [{"manifest": "generated/chars/manifest.json", "match": ["*_Mat_*", "*_Tex_*"]}]})");
+       },
+       "\"Hero_Body\" is taken by no bundle"},
+      {"two catch-all entries",
+       [](GeneratedContentTest& t) {
+         t.SetBundles(R"("a": {"assets": [{"manifest": "generated/chars/manifest.json"}]},
+                         "b": {"assets": [{"manifest": "generated/chars/manifest.json"}]})");
+       },
+       "only one entry may take the rest"},
+      {"a file that climbs out",
+       [](GeneratedContentTest& t) {
+         WriteFile(t.generated / "chars/manifest.json",
+                   R"({"assets": [{"key": "Hero_Body", "file": "../../content/data/info.json", "type": "json"}]})");
+       },
+       "\"file\" must be a relative path"},
+      {"a material with a key field",
+       [](GeneratedContentTest& t) {
+         WriteFile(t.generated / "chars/Hero_Mat_01.json", R"({"key": "Hero_Mat_01", "baseColor": [1, 1, 1]})");
+       },
+       "generated/chars/Hero_Mat_01.json: material has an unknown field \"key\""},
+      {"a damaged PNG",
+       [](GeneratedContentTest& t) {
+         const std::string png = ReadFile(t.generated / "chars/Hero_Tex_01.png");
+         WriteFile(t.generated / "chars/Hero_Tex_01.png", png.substr(0, png.size() / 2));
+       },
+       "generated/chars/Hero_Tex_01.png: PNG does not decode"},
+      {"a PNG given a size",
+       [](GeneratedContentTest& t) {
+         WriteFile(t.content / "ui/badge.png", Png(6, 3));
+         t.SetBundles(R"("a": {"assets": [{"manifest": "generated/chars/manifest.json"},
+                                           {"source": "ui/badge.png", "type": "sprite", "size": [6, 3]}]})");
+       },
+       "a PNG keeps its own size"},
+      {"a PNG sprite whose border does not fit",
+       [](GeneratedContentTest& t) {
+         WriteFile(t.content / "ui/badge.png", Png(6, 3));
+         t.SetBundles(R"("a": {"assets": [{"manifest": "generated/chars/manifest.json"},
+                                           {"source": "ui/badge.png", "type": "sprite", "border": [4, 0, 4, 0]}]})");
+       },
+       "ui/badge.png: "},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    c.damage(*this);
+    EXPECT_FALSE(BakeWithGenerated().ok) << c.name;
+    EXPECT_NE(errors.str().find(c.expected), std::string::npos) << c.name << ": " << errors.str();
+    EXPECT_FALSE(fs::exists(out / "catalog.json")) << c.name;
+  }
+}
+
 TEST_F(BakerTest, TheRepositoryContentBakesCleanly) {
-  content = fs::path(TL_SOURCE_DIR) / "content";
-  const auto report = Bake();
+  BakeOptions options;
+  options.contentDir = (fs::path(TL_SOURCE_DIR) / "content").string();
+  options.generatedDir = (fs::path(TL_BINARY_DIR) / "generated").string();
+  options.outDir = out.string();
+  const auto report = Baker::Run(options, progress, errors);
   EXPECT_TRUE(report.ok) << errors.str();
   auto catalog = tl::Catalog::Parse(ReadFile(out / "catalog.json"));
   ASSERT_TRUE(catalog.ok()) << catalog.error;
   for (const char* key : {"ui/button_green", "ui/popup_frame", "ui/icon_coin", "ui/loading_backdrop", "audio/click",
-                          "audio/music_lobby_01"}) {
+                          "audio/music_lobby_01", "M_Base_Charac", "SurfBoard_25", "M_Skin_Mat_02", "F_Claws_Tex_01",
+                          "M_ClawsAttachment_01"}) {
     EXPECT_NE(catalog.catalog->FindAsset(key), nullptr) << key;
+  }
+  // Every asset of the character generator's list is baked under its own key.
+  const auto list = nlohmann::json::parse(ReadFile(fs::path(TL_BINARY_DIR) / "generated/characters/manifest.json"));
+  for (const auto& asset : list["assets"]) {
+    EXPECT_NE(catalog.catalog->FindAsset(asset["key"].get<std::string>()), nullptr) << asset["key"];
   }
 }
 

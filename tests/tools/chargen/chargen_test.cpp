@@ -1,5 +1,7 @@
 #include "tools/chargen/character_generator.hpp"
 
+#include "engine/assets/material_info.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
@@ -347,7 +349,8 @@ TEST_F(CharacterContent, MaterialsNameTheirColourAndAnExistingTexture) {
     const std::string key = asset["key"];
     const nlohmann::json m = nlohmann::json::parse(ReadFile(*dir / asset["file"].get<std::string>()), nullptr, false);
     ASSERT_FALSE(m.is_discarded()) << key;
-    EXPECT_EQ(m["key"], key);
+    std::string error;
+    EXPECT_TRUE(tl::MaterialInfo::Parse(m.dump(), error)) << key << ": " << error;  // as the game reads it
     ASSERT_TRUE(m["baseColor"].is_array() && m["baseColor"].size() == 4) << key;
     for (const auto& c : m["baseColor"]) {
       EXPECT_GE(c.get<double>(), 0.0);
