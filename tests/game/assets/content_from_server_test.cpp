@@ -1,10 +1,6 @@
 // The game's downloadable content end to end: the real tidelark-server serves the baked content
 // folder of this build, and the game fetches it by key through the asset gateway, first from the
 // server and then, on a second start, from its cache.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +14,7 @@
 #include "engine/ui/ui_image.hpp"
 #include "game/assets/addressable_manager.hpp"
 #include "tests/engine/assets/asset_test_support.hpp"
+#include "tests/game/net/server_process.hpp"
 
 namespace {
 
@@ -27,51 +24,11 @@ using tl::AsyncOperationStatus;
 const fs::path kContent = fs::path(TL_BINARY_DIR) / "content";
 constexpr const char* kMusic = "audio/music_lobby_01";
 
-/// tidelark-server on 127.0.0.1 (a port of its choosing) serving the baked content, with a
-/// throw-away data folder; stopped when destroyed.
-class ContentServerProcess {
+/// tidelark-server on 127.0.0.1 serving the baked content, with a throw-away data folder.
+class ContentServerProcess : public nettest::ServerProcess {
  public:
-  explicit ContentServerProcess(const fs::path& dataDir) {
-    const std::vector<std::string> args = {TL_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data-dir", dataDir.string(),
-                                           "--config", std::string(TL_SOURCE_DIR) + "/server/config/dev.json",
-                                           "--content", kContent.string()};
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      std::vector<char*> argv;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    output_ = ::fdopen(out[0], "r");
-    char line[160] = {};
-    // The server prints its address once it listens; one that fails exits and closes the pipe.
-    if (output_ && std::fgets(line, sizeof line, output_)) std::sscanf(line, "listening on 127.0.0.1:%d", &port_);
-  }
-  ~ContentServerProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (output_) std::fclose(output_);
-  }
-  ContentServerProcess(const ContentServerProcess&) = delete;
-  ContentServerProcess& operator=(const ContentServerProcess&) = delete;
-
-  bool running() const { return pid_ > 0 && port_ > 0; }
-  std::string CatalogUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/content/catalog.json"; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-  std::FILE* output_ = nullptr;
+  ContentServerProcess() : ServerProcess(nlohmann::json::object(), {"--content", kContent.string()}) {}
+  std::string CatalogUrl() const { return baseUrl() + "content/catalog.json"; }
 };
 
 /// What the bake wrote: the size of each bundle.
@@ -120,7 +77,7 @@ struct GameStart {
 
 TEST(ContentFromTheServer, AFreshStartDownloadsByKeyAndTheNextStartLoadsTheSameKeysFromTheCache) {
   const fs::path root = TempFolder("content_from_server");
-  ContentServerProcess server(root / "server");
+  ContentServerProcess server;
   ASSERT_TRUE(server.running()) << "tidelark-server did not start";
   const fs::path data = root / "game";
   const std::int64_t uiSize = BundleSize("lobby_ui");

@@ -22,7 +22,9 @@ class ServerProcess {
  public:
   /// Starts the server. `rulesChange` is merged into a copy of the rules in the tree (an object
   /// whose keys replace those of the same section), for the forced-update and maintenance switches.
-  explicit ServerProcess(const nlohmann::json& rulesChange = nlohmann::json::object()) {
+  /// `extraArgs` go to the server as they are (e.g. "--content", a folder).
+  explicit ServerProcess(const nlohmann::json& rulesChange = nlohmann::json::object(),
+                         const std::vector<std::string>& extraArgs = {}) {
     char pattern[] = "/tmp/tl-net-server-XXXXXX";
     dataDir = ::mkdtemp(pattern);
     std::vector<std::string> args = {TL_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data-dir", dataDir.string(),
@@ -38,6 +40,7 @@ class ServerProcess {
       args.push_back("--rules");
       args.push_back(path);
     }
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     Start(args);
   }
   ~ServerProcess() {
