@@ -19,6 +19,18 @@ namespace {
 
 using nlohmann::json;
 
+/// The flow's own requests cannot be skipped: RETRY asks again through `retry`, QUIT leaves the game.
+void RegisterRetryOrQuit(NetworkManager& network, tl::Ref<ScreensManager> self,
+                         std::function<void(ScreensManager&)> retry) {
+  network.RegisterTimeOutErrorCallbacks(
+      [self, retry = std::move(retry)] {
+        if (self) retry(*self);
+      },
+      [self] {
+        if (self) self->QuitApplication();
+      });
+}
+
 constexpr const char* kFailedConfigurationMsg = "The game could not read its settings. Please try again.";
 
 std::string TextOf(const json& object, const char* key) {
@@ -72,13 +84,7 @@ void ScreensManager::GetRemoteConfig() {
   if (!network) return;
   ShowLoading(false, "");
   tl::Ref<ScreensManager> self(this);
-  network->RegisterTimeOutErrorCallbacks(
-      [self] {
-        if (self) self->GetRemoteConfig();
-      },
-      [self] {
-        if (self) self->QuitApplication();
-      });
+  RegisterRetryOrQuit(*network, self, [](ScreensManager& m) { m.GetRemoteConfig(); });
   network->GetRemoteConfigData([self](const ResponseData& response) {
     if (self) self->OnRemoteConfig(response);
   });
@@ -129,13 +135,7 @@ void ScreensManager::AutomaticLogin() {
   if (!network) return;
   ShowLoading(false, "");
   tl::Ref<ScreensManager> self(this);
-  network->RegisterTimeOutErrorCallbacks(
-      [self] {
-        if (self) self->AutomaticLogin();
-      },
-      [self] {
-        if (self) self->QuitApplication();
-      });
+  RegisterRetryOrQuit(*network, self, [](ScreensManager& m) { m.AutomaticLogin(); });
   network->GetApiData(
       "check_logindetails", {},
       [self](const ResponseData& response) {
@@ -279,13 +279,8 @@ void ScreensManager::GetDashBoardAPIDataAndProceed(std::function<void()> customA
   FormFields fields;
   if (!unitId.empty()) fields["unit_id"] = unitId;
   tl::Ref<ScreensManager> self(this);
-  network->RegisterTimeOutErrorCallbacks(
-      [self, customAction] {
-        if (self) self->GetDashBoardAPIDataAndProceed(customAction);
-      },
-      [self] {
-        if (self) self->QuitApplication();
-      });
+  RegisterRetryOrQuit(*network, self,
+                      [customAction](ScreensManager& m) { m.GetDashBoardAPIDataAndProceed(customAction); });
   network->GetApiData(
       "get_dashboarddetails", std::move(fields),
       [self, customAction](const ResponseData& response) {
