@@ -70,26 +70,6 @@ void RegisterSceneFromFile(Engine& engine, const std::string& name, int buildInd
   });
 }
 
-/// Every document under resources/prefabs joins the prefab library under its path without ".json"
-/// ("prefabs/screens/login_screen"), so scene documents can nest them.
-void LoadResourcePrefabs(const std::string& resourcesDir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path root = fs::path(resourcesDir);
-  if (!fs::is_directory(root / "prefabs", ec)) return;
-  for (auto it = fs::recursive_directory_iterator(root / "prefabs", ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-    auto text = ReadText(it->path().string());
-    json doc = text ? json::parse(*text, nullptr, false) : json();
-    if (doc.is_discarded() || !doc.is_object()) {
-      Log::Error("prefab ", it->path().string(), " is not a JSON object; skipped");
-      continue;
-    }
-    std::string key = fs::relative(it->path(), root, ec).replace_extension().generic_string();
-    PrefabLibrary::Instance().Add(key, std::move(doc));
-  }
-}
-
 /// The checks scripts can make of the game ("expect screen MainMenu", "wait_until popup closed").
 void RegisterScriptChecks() {
   ScriptChecks& checks = ScriptChecks::Instance();
@@ -263,7 +243,10 @@ int App::Impl::Start() {
   }
   engine->EnsureModule<AssetSystem>(*engine).InitializeAsync(assets);
 
-  LoadResourcePrefabs(options.resourcesDir);
+  // Scene documents nest these by path ("prefabs/screens/login_screen").
+  std::vector<std::string> prefabErrors;
+  PrefabLibrary::Instance().AddFolder(options.resourcesDir, "prefabs", &prefabErrors);
+  for (const auto& e : prefabErrors) Log::Error("prefab ", e, "; skipped");
   RegisterSceneFromFile(*engine, "Lobby", 0, options.resourcesDir + "/scenes/lobby.json");
   RegisterSceneFromFile(*engine, "Game", 1, options.resourcesDir + "/scenes/game.json");
   engine->scenes().LoadScene("Lobby");

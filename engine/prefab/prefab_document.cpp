@@ -1,6 +1,9 @@
 #include "engine/prefab/prefab_document.hpp"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unordered_map>
 
 #include "engine/core/engine.hpp"
@@ -298,6 +301,28 @@ void PrefabLibrary::Add(const std::string& key, json doc) {
     }
   }
   docs_.emplace_back(key, std::move(doc));
+}
+
+int PrefabLibrary::AddFolder(const std::string& root, const std::string& folder, std::vector<std::string>* errors) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path base(root);
+  if (!fs::is_directory(base / folder, ec)) return 0;
+  int added = 0;
+  for (auto it = fs::recursive_directory_iterator(base / folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+      if (errors) errors->push_back(it->path().string() + " is not a JSON object");
+      continue;
+    }
+    Add(fs::relative(it->path(), base, ec).replace_extension().generic_string(), std::move(doc));
+    ++added;
+  }
+  return added;
 }
 
 void PrefabLibrary::Remove(const std::string& key) {

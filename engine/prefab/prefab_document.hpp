@@ -30,6 +30,10 @@ class PrefabLibrary {
  public:
   static PrefabLibrary& Instance();
   void Add(const std::string& key, json doc);
+  /// Adds every ".json" document under `root`/`folder` under its path from `root` without ".json"
+  /// ("prefabs/screens/login_screen"). Files that are not JSON objects are skipped and named in
+  /// `errors`. Returns how many were added.
+  int AddFolder(const std::string& root, const std::string& folder = "prefabs", std::vector<std::string>* errors = nullptr);
   void Remove(const std::string& key);
   const json* Find(std::string_view key) const;
   /// Asked for a key the library does not hold (the asset system answers from loaded bundles).

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/game/screens/lobby_document.hpp"
 #include "engine/assets/asset_system.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
@@ -103,20 +104,8 @@ class LobbyCharacter : public ::testing::Test {
     ASSERT_TRUE(engine->TickUntil([&] { return init.IsDone(); }, 600));
     ASSERT_EQ(init.Status(), tl::AsyncOperationStatus::Succeeded) << init.OperationException();
 
-    const fs::path resourcesDir = fs::path(TL_SOURCE_DIR) / "content/resources";
-    for (const auto& entry : fs::recursive_directory_iterator(resourcesDir / "prefabs")) {
-      if (entry.path().extension() != ".json") continue;
-      tl::PrefabLibrary::Instance().Add(fs::relative(entry.path(), resourcesDir).replace_extension().generic_string(),
-                                        ReadJson(entry.path()));
-    }
-    nlohmann::json lobby = ReadJson(resourcesDir / "scenes/lobby.json");
     // No server here: the session flow stays put, and the test plays its last step, StartPlayer.
-    for (auto& root : lobby["roots"]) {
-      if (!root.contains("components")) continue;
-      for (auto& component : root["components"]) {
-        if (component["type"] == "ScreensManager") component["startSessionFlow"] = false;
-      }
-    }
+    const nlohmann::json lobby = lobbytest::OfflineLobbyDocument();
     engine->scenes().RegisterScene("Lobby", 0, [this, lobby](tl::Scene& scene) {
       tl::InstantiateScene(lobby, scene, &errors);
     });

@@ -24,26 +24,11 @@
 #include "game/screens/loading_screen.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
+#include "tests/game/screens/lobby_document.hpp"
 
 namespace {
 
-void StopSessionFlow(tl::json& node) {
-  if (node.is_array()) {
-    for (auto& n : node) StopSessionFlow(n);
-  } else if (node.is_object()) {
-    if (node.value("type", "") == "ScreensManager") node["startSessionFlow"] = false;
-    for (auto& [key, value] : node.items()) StopSessionFlow(value);
-  }
-}
-
 namespace fs = std::filesystem;
-
-tl::json ReadJson(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return tl::json::parse(s.str(), nullptr, false);
-}
 
 /// Distinct colours in a frame, so a blank or single-colour picture shows as such.
 std::size_t DistinctColours(const tl::Image& image) {
@@ -96,15 +81,7 @@ class LobbyContent : public ::testing::Test {
       engine->EnsureModule<tl::AssetSystem>(*engine).InitializeAsync(config);
     }
 
-    const fs::path resources = fs::path(TL_SOURCE_DIR) / "content/resources";
-    for (const auto& entry : fs::recursive_directory_iterator(resources / "prefabs")) {
-      if (entry.path().extension() != ".json") continue;
-      const std::string key = fs::relative(entry.path(), resources).replace_extension().generic_string();
-      tl::PrefabLibrary::Instance().Add(key, ReadJson(entry.path()));
-    }
-    tl::json lobby = ReadJson(resources / "scenes/lobby.json");
-    // These shots are of the content alone: the session flow (which would talk to a server) stays off.
-    StopSessionFlow(lobby);
+    const tl::json lobby = lobbytest::OfflineLobbyDocument();
     engine->scenes().RegisterScene("Lobby", 0, [this, lobby](tl::Scene& scene) {
       tl::InstantiateScene(lobby, scene, &errors);
     });
