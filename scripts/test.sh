@@ -7,7 +7,7 @@ cd "$root"
 scripts/install-deps.sh
 
 build=build/test
-jobs=$(nproc)
+jobs=${TL_JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTL_SANITIZE=ON -DTL_BUILD_TESTS=ON -DTL_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
