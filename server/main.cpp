@@ -80,12 +80,18 @@ int main(int argc, char** argv) {
   }
 
   tls::SystemClock clock;
-  tls::GameServerOptions options{config->apiKey, config->content, config->publicBaseUrl, config->tlsCert,
-                                 config->tlsKey, config->threads,  benchRoutes};
+  tls::GameServerOptions options;
+  options.apiKey = config->apiKey;
+  options.contentDir = config->content;
+  options.publicBaseUrl = config->publicBaseUrl;
+  options.tlsCert = config->tlsCert;
+  options.tlsKey = config->tlsKey;
+  options.threads = config->threads;
+  options.benchRoutes = benchRoutes;
   tls::GameServer server(options, *store, *rules, *mailer, clock);
   if (!server.Valid()) return Fail("cannot load the TLS certificate or key");
   const int port = server.Bind(address->first, address->second);
-  if (port < 0) return Fail("cannot listen on " + config->listen);
+  if (port < 0) return Fail(server.BindError());
   std::printf("listening on %s:%d\n", address->first.c_str(), port);
   std::fflush(stdout);
   std::fprintf(stderr, "tidelark-server: store %s, rules %s\n", store->Describe().c_str(), config->rules.c_str());
