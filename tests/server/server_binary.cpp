@@ -62,14 +62,14 @@ ServerBinary::ServerBinary(const std::vector<std::string>& flags, bool defaults)
   ::close(out[1]);
   const std::string line = ReadLine(out[0], kStartLimit);
   std::sscanf(line.c_str(), "listening on %*[^:]:%d", &port);
-  // Later stdout lines are not needed; keep the pipe drained into the stderr file's neighbour.
-  std::thread([fd = out[0], path = (dataDir / "stdout.log").string()] {
+  drain = std::thread([fd = out[0], first = line, path = (dataDir / "stdout.log").string()] {
     std::ofstream rest(path);
+    if (!first.empty()) rest << first << '\n' << std::flush;
     char buffer[4096];
     ssize_t n;
     while ((n = ::read(fd, buffer, sizeof buffer)) > 0) rest.write(buffer, n).flush();
     ::close(fd);
-  }).detach();
+  });
 }
 
 ServerBinary::~ServerBinary() {
@@ -80,6 +80,7 @@ ServerBinary::~ServerBinary() {
       Wait(std::chrono::seconds(10));
     }
   }
+  if (drain.joinable()) drain.join();
   std::error_code ignored;
   std::filesystem::remove_all(dataDir, ignored);
 }
@@ -101,6 +102,14 @@ int ServerBinary::Wait(std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return exitCode;
+}
+
+std::string ServerBinary::Stdout() {
+  if (!Running() && drain.joinable()) drain.join();
+  std::ifstream in(dataDir / "stdout.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::string ServerBinary::Stderr() const {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tls::test {
@@ -32,6 +33,8 @@ class ServerBinary {
   bool Running();
   /// What the server wrote to stderr so far.
   std::string Stderr() const;
+  /// What the server wrote to stdout; call once it has ended (Wait).
+  std::string Stdout();
   /// Resident memory of the process in KiB (VmRSS); 0 when it cannot be read.
   long ResidentKiB() const;
 
@@ -40,6 +43,7 @@ class ServerBinary {
   pid_t pid = -1;
   int port = 0;
   int exitCode = -1;
+  std::thread drain;  // copies stdout to a file so the server never blocks on a full pipe
 };
 
 /// Lifts this process's open-file limit to its hard limit, for tests that open many sockets.
