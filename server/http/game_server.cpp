@@ -422,28 +422,25 @@ bool GameServer::OnHeaders(MHD_Connection* connection, const std::string& url, c
                            Exchange& exchange) {
   exchange.method = method;
   exchange.target = LoggedTarget(url);
-  ConnectionDeadlines::Entry* entry = HttpCallbacks::EntryOf(connection);
-  // Replies are queued once the whole request is in (the next call), which keeps the connection
-  // alive; a reply queued now closes it, which is what a refused upload deserves.
-  if (method != "POST") {
-    deadlines.Set(entry, SteadyClock::now() + kBodyTime);
-    return true;
-  }
-  if (!IsEndpointPath(url)) return Respond(connection, exchange, 404, ToBody(Failed("Unknown request")), "application/json");
+  const bool post = method == "POST";
   // Refused before a byte of the body is read, so a huge announced body holds nothing.
   const std::string length = Header(connection, "Content-Length");
   if (!length.empty()) {
     const auto bytes = ParseInt(length);
-    if (!bytes || *bytes < 0) return Respond(connection, exchange, 400, ToBody(Failed("Invalid request")), "application/json");
+    if (!bytes || *bytes < 0) {
+      return Respond(connection, exchange, 400, ToBody(Failed("Invalid request")), "application/json");
+    }
     if (static_cast<std::uint64_t>(*bytes) > kMaxBodyBytes) {
       return Respond(connection, exchange, 413, ToBody(Failed("The request is too large.")), "application/json");
     }
   }
   const std::string encoding = Lower(Trim(Header(connection, "Content-Encoding")));
-  if (!encoding.empty() && encoding != "identity") {
+  if (post && !encoding.empty() && encoding != "identity") {
     return Respond(connection, exchange, 415, ToBody(Failed("Invalid request")), "application/json");
   }
-  deadlines.Set(entry, SteadyClock::now() + kBodyTime);
+  // Other replies are queued once the whole request is in (the next call), which keeps the
+  // connection alive; a reply queued now closes it, which is what a refused upload deserves.
+  deadlines.Set(HttpCallbacks::EntryOf(connection), SteadyClock::now() + kBodyTime);
   return true;
 }
 
@@ -459,6 +456,7 @@ bool GameServer::OnBody(MHD_Connection* connection, const std::string& url, Exch
     return Respond(connection, exchange, 404, "", "text/plain");
   }
   if (exchange.method != "POST") return Respond(connection, exchange, 404, "", "text/plain");
+  if (!IsEndpointPath(url)) return Respond(connection, exchange, 404, ToBody(Failed("Unknown request")), "application/json");
   std::multimap<std::string, std::string> pairs;
   MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &HttpCallbacks::CollectArgument, &pairs);
   bool wellFormed = true;
@@ -514,7 +512,6 @@ bool GameServer::Respond(MHD_Connection* connection, Exchange& exchange, int sta
 }
 
 void GameServer::LogAccess(const Exchange& exchange, const char* ending) const {
-  if (!options.accessLog) return;
   const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - exchange.start).count();
   const std::time_t now = std::time(nullptr);
   std::tm utc{};

@@ -25,7 +25,6 @@ struct GameServerOptions {
   int threads = 32;            // request handling threads; connections are not tied to threads
   int connectionsPerAddress = 128;  // open connections one client address may hold; 0: no cap
   bool benchRoutes = false;    // mounts GET /hello for load measurements
-  bool accessLog = true;       // one line per request on stderr
 };
 
 /// The HTTP face of the game server: POST /<endpoint> with form fields answered in the common
