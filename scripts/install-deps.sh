@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core libbox2d-dev
-  nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql
+  nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libmicrohttpd-dev libsqlite3-dev libpq-dev postgresql
   libssl-dev libtinygltf-dev libtweeny-dev libglm-dev libcli11-dev librsvg2-dev libsndfile1-dev
   espeak-ng libstb-dev wrk xvfb
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -50,11 +50,39 @@ std::optional<ServerConfig> LoadServerConfig(const std::string& path, std::strin
     c.tlsCert = Resolve(base, j.value("tls_cert", c.tlsCert));
     c.tlsKey = Resolve(base, j.value("tls_key", c.tlsKey));
     c.threads = j.value("threads", c.threads);
+    c.connectionsPerAddress = j.value("connections_per_address", c.connectionsPerAddress);
   } catch (const std::exception& e) {
     error = path + ": " + e.what();
     return std::nullopt;
   }
+  if (c.threads < 1 || c.threads > kMaxThreads) {
+    error = path + ": threads must be 1 to " + std::to_string(kMaxThreads) + ", got " + std::to_string(c.threads);
+    return std::nullopt;
+  }
+  if (c.connectionsPerAddress < 0 || c.connectionsPerAddress > kMaxConnectionsPerAddress) {
+    error = path + ": connections_per_address must be 0 to " + std::to_string(kMaxConnectionsPerAddress) + ", got " +
+            std::to_string(c.connectionsPerAddress);
+    return std::nullopt;
+  }
   return c;
+}
+
+std::string WithoutPassword(const std::string& url) {
+  // postgresql://user:secret@host/db -> postgresql://user@host/db
+  const auto scheme = url.find("://");
+  const auto at = url.find('@', scheme == std::string::npos ? 0 : scheme + 3);
+  std::string shown = url;
+  if (scheme != std::string::npos && at != std::string::npos) {
+    const auto colon = url.find(':', scheme + 3);
+    if (colon != std::string::npos && colon < at) shown = url.substr(0, colon) + url.substr(at);
+  }
+  // key=value form: password=... anywhere
+  const auto key = shown.find("password=");
+  if (key != std::string::npos) {
+    const auto end = shown.find_first_of(" &", key);
+    shown = shown.substr(0, key) + "password=***" + (end == std::string::npos ? "" : shown.substr(end));
+  }
+  return shown;
 }
 
 std::optional<std::pair<std::string, int>> SplitListen(const std::string& listen) {

@@ -22,10 +22,18 @@ struct ServerConfig {
   std::string tlsCert;
   std::string tlsKey;
   int threads = 32;
+  int connectionsPerAddress = 128;  // 0: no cap (behind a proxy every client shares its address)
 };
+
+/// Limits of the numbers a config may set.
+inline constexpr int kMaxThreads = 1024;
+inline constexpr int kMaxConnectionsPerAddress = 100000;
 
 /// Reads a config file. Relative paths in it are taken from the file's folder.
 std::optional<ServerConfig> LoadServerConfig(const std::string& path, std::string& error);
+
+/// The connection string with any password taken out, fit to be shown in a message.
+std::string WithoutPassword(const std::string& url);
 
 /// Splits "host:port"; nothing when the port is not 0..65535.
 std::optional<std::pair<std::string, int>> SplitListen(const std::string& listen);

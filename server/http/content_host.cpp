@@ -1,12 +1,16 @@
 #include "server/http/content_host.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace tls {
 namespace {
 
-std::string ContentType(const std::filesystem::path& path) {
+std::string TypeOf(const std::filesystem::path& path) {
   const std::string ext = path.extension().string();
   if (ext == ".png") return "image/png";
   if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
@@ -17,6 +21,18 @@ std::string ContentType(const std::filesystem::path& path) {
 
 }  // namespace
 
+ContentFile::ContentFile(int fd, std::uint64_t size, std::string contentType)
+    : fd(fd), size(size), contentType(std::move(contentType)) {}
+
+ContentFile::~ContentFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+ContentFile::ContentFile(ContentFile&& other) noexcept
+    : fd(std::exchange(other.fd, -1)), size(other.size), contentType(std::move(other.contentType)) {}
+
+int ContentFile::Release() { return std::exchange(fd, -1); }
+
 ContentHost::ContentHost(std::filesystem::path folder) {
   std::error_code ec;
   if (!folder.empty()) {
@@ -25,7 +41,7 @@ ContentHost::ContentHost(std::filesystem::path folder) {
   }
 }
 
-std::optional<ContentFile> ContentHost::Read(const std::string& relativePath) const {
+std::optional<ContentFile> ContentHost::Open(const std::string& relativePath) const {
   if (root.empty() || relativePath.empty() || relativePath.size() > 512) return std::nullopt;
   if (relativePath.find('\0') != std::string::npos || relativePath.find('\\') != std::string::npos) {
     return std::nullopt;
@@ -40,13 +56,14 @@ std::optional<ContentFile> ContentHost::Read(const std::string& relativePath) co
   if (ec) return std::nullopt;
   // Resolved links must still lie inside the folder.
   const auto [rootEnd, fullAt] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
-  if (rootEnd != root.end() || !std::filesystem::is_regular_file(full, ec)) return std::nullopt;
-  if (std::filesystem::file_size(full, ec) > kMaxFileBytes || ec) return std::nullopt;
-  std::ifstream in(full, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return ContentFile{bytes.str(), ContentType(full)};
+  if (rootEnd != root.end()) return std::nullopt;
+  ContentFile file(::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW), 0, TypeOf(full));
+  struct stat info {};
+  if (file.Fd() < 0 || ::fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
+    return std::nullopt;
+  }
+  return ContentFile(file.Release(), static_cast<std::uint64_t>(info.st_size), TypeOf(full));
 }
 
 }  // namespace tls

@@ -1,13 +1,31 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace tls {
 
-struct ContentFile {
-  std::string bytes;
+/// An open file of the content folder, to be streamed from its descriptor. The descriptor is
+/// closed with the object unless Release hands it on.
+class ContentFile {
+ public:
+  ContentFile(int fd, std::uint64_t size, std::string contentType);
+  ~ContentFile();
+  ContentFile(ContentFile&& other) noexcept;
+  ContentFile& operator=(ContentFile&&) = delete;
+  ContentFile(const ContentFile&) = delete;
+
+  int Fd() const { return fd; }
+  std::uint64_t Size() const { return size; }
+  const std::string& ContentType() const { return contentType; }
+  /// Gives up ownership of the descriptor (the HTTP response closes it when sent).
+  int Release();
+
+ private:
+  int fd;
+  std::uint64_t size;
   std::string contentType;
 };
 
@@ -19,7 +37,8 @@ class ContentHost {
 
   explicit ContentHost(std::filesystem::path root);
   bool Enabled() const { return !root.empty(); }
-  std::optional<ContentFile> Read(const std::string& relativePath) const;
+  /// Opens the file for reading; nothing when it is missing, outside the folder or too large.
+  std::optional<ContentFile> Open(const std::string& relativePath) const;
 
  private:
   std::filesystem::path root;  // canonical; empty when no folder is served

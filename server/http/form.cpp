@@ -1,5 +1,6 @@
 #include "server/http/form.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tls {
@@ -51,6 +52,54 @@ std::optional<int64_t> ParseInt(std::string_view text) {
   const auto [ptr, ec] = std::from_chars(begin, end, value);
   if (ec != std::errc() || ptr != end) return std::nullopt;
   return value;
+}
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> DecodeComponent(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] != '%') {
+      out += text[i];
+    } else {
+      if (i + 2 >= text.size()) return std::nullopt;
+      const int high = HexDigit(text[i + 1]);
+      const int low = HexDigit(text[i + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::multimap<std::string, std::string>> ParseUrlEncoded(std::string_view text) {
+  std::multimap<std::string, std::string> pairs;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('&', start), text.size());
+    const std::string_view piece = text.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty()) continue;
+    const std::size_t equals = piece.find('=');
+    auto name = DecodeComponent(piece.substr(0, equals));
+    auto value = DecodeComponent(equals == std::string_view::npos ? std::string_view() : piece.substr(equals + 1));
+    if (!name || !value) return std::nullopt;
+    pairs.emplace(std::move(*name), std::move(*value));
+  }
+  return pairs;
 }
 
 std::optional<Form> Form::FromPairs(const std::multimap<std::string, std::string>& pairs) {

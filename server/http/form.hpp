@@ -31,6 +31,11 @@ class Form {
   std::map<std::string, std::string> fields;
 };
 
+/// Decodes an `application/x-www-form-urlencoded` text into name/value pairs ('+' is a space,
+/// %XX a byte; empty pieces are skipped, a piece without '=' has an empty value). Nothing when an
+/// escape is malformed.
+std::optional<std::multimap<std::string, std::string>> ParseUrlEncoded(std::string_view text);
+
 /// True when `text` is valid UTF-8 and holds no control characters.
 bool IsCleanText(std::string_view text);
 

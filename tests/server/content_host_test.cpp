@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 namespace tls::test {
 namespace {
@@ -16,13 +17,16 @@ TEST(ContentHost, ServesFilesInsideTheFolderOnly) {
   std::filesystem::create_symlink(dir.Path() / "secret.txt", dir.Path() / "content/link.txt");
   ContentHost host(dir.Path() / "content");
 
-  const auto file = host.Read("images/a.png");
+  const auto file = host.Open("images/a.png");
   ASSERT_TRUE(file);
-  EXPECT_EQ(file->bytes, "png");
-  EXPECT_EQ(file->contentType, "image/png");
+  char bytes[8] = {};
+  EXPECT_EQ(::read(file->Fd(), bytes, sizeof bytes), 3);
+  EXPECT_EQ(std::string(bytes), "png");
+  EXPECT_EQ(file->Size(), 3u);
+  EXPECT_EQ(file->ContentType(), "image/png");
   for (const char* path : {"../secret.txt", "images/../../secret.txt", "/etc/passwd", "link.txt", "images",
                            "images/./a.png", "images\\a.png", "missing.png"}) {
-    EXPECT_FALSE(host.Read(path)) << path;
+    EXPECT_FALSE(host.Open(path)) << path;
   }
 }
 

@@ -12,6 +12,28 @@ TEST(Form, RepeatedFieldsAreRefused) {
   EXPECT_TRUE(Form::FromPairs({{"a", "1"}, {"b", "2"}}));
 }
 
+TEST(Form, UrlEncodedBodiesDecodeLikeBrowsersSendThem) {
+  using Pairs = std::multimap<std::string, std::string>;
+  struct DecodeCase {
+    const char* body;
+    std::optional<Pairs> pairs;
+  };
+  const DecodeCase cases[] = {
+      {"a=1&b=x+y%21", Pairs{{"a", "1"}, {"b", "x y!"}}},
+      {"&&a=1&", Pairs{{"a", "1"}}},
+      {"flag", Pairs{{"flag", ""}}},
+      {"a=b=c", Pairs{{"a", "b=c"}}},
+      {"e=%40%3d%C3%B1", Pairs{{"e", "@=\xc3\xb1"}}},
+      {"a=1&a=2", Pairs{{"a", "1"}, {"a", "2"}}},  // kept, so that Form refuses the repeat
+      {"", Pairs{}},
+      {"a=%zz", std::nullopt},
+      {"a=%4", std::nullopt},
+      {"a=%", std::nullopt},
+      {"%=1", std::nullopt},
+  };
+  for (const DecodeCase& c : cases) EXPECT_EQ(ParseUrlEncoded(c.body), c.pairs) << c.body;
+}
+
 TEST(Form, TextAndNumbersAreReadStrictly) {
   const auto form = Form::FromPairs({{"n", "42"}, {"neg", "-3"}, {"plus", "+3"}, {"space", " 4"}, {"big", "99999999999999999999"},
                                      {"ctl", "a\nb"}, {"utf", "ma\xc3\xb1" "ana"}, {"bad", "\xc3("}, {"over", "\xc0\xaf"}});
