@@ -120,7 +120,7 @@ void GameServer::AddAppConfig(Reply& reply, bool forceUpdate) const {
 }
 
 GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& form, const std::string& token,
-                                       const std::string& apiKey) {
+                                       const std::string& apiKey, const std::string& remoteAddress) {
   if (!ConstantTimeEquals(apiKey, options.apiKey)) return {200, Unauthorised("This app is not allowed here.")};
   const Route* route = routes.Find(endpoint);
   if (!route) return {404, Failed("Unknown request")};
@@ -154,6 +154,7 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
     Call call{form, tx, *context};
     call.now = clock.Now();
     call.deviceId = *deviceId;
+    call.remoteAddress = remoteAddress;
     if (needsToken) {
       call.tokenHash = Sha256Hex(token);
       auto session = tx.LiveSession(call.tokenHash, call.now);
@@ -206,7 +207,8 @@ void GameServer::OnPost(const httplib::Request& req, httplib::Response& res) {
   if (!form || (!req.body.empty() && type.rfind("application/x-www-form-urlencoded", 0) != 0)) {
     outcome = {200, Failed("Invalid request")};
   } else {
-    outcome = Handle(endpoint, *form, req.get_header_value("Authorization"), req.get_header_value("x-api-key"));
+    outcome = Handle(endpoint, *form, req.get_header_value("Authorization"), req.get_header_value("x-api-key"),
+                     req.remote_addr);
   }
   res.status = outcome.httpStatus;
   res.set_header("Cache-Control", "no-store");

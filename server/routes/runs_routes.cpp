@@ -18,8 +18,7 @@ constexpr std::size_t kMaxUnitId = 32;
 constexpr std::size_t kMaxResultText = 1024;
 constexpr std::size_t kMaxMissionsText = 16 * 1024;
 constexpr int64_t kMaxRideSeconds = 6 * 3600;
-
-
+constexpr int64_t kRunRateWindowSeconds = 60;
 
 int Stamina(const Rules& rules, const Character& c) {
   const CharacterTemplate* t = rules.FindCharacter(c.templateKey);
@@ -36,11 +35,15 @@ Reply GetSurf(Call& call) {
   if (!character) return Refused("You don't own this surfer.");
   if (character->energy <= 0) return Refused("ENERGIZE your Surfer/select different Surfer");
   if (character->damage >= 100) return Refused("Kindly REPAIR your Surf Board to Surf");
+  const Rules& rules = call.rules();
+  // Scripted instant runs would otherwise turn each run's small allowance into free coins.
+  if (call.tx.RunsOpenedSince(call.account.id, call.now - kRunRateWindowSeconds + 1) >= rules.maxRunsPerMinute) {
+    return Refused("You are surfing too fast. Please wait a moment and try again.");
+  }
   const std::string gameToken = RandomHex(kGameTokenBytes);
   if (gameToken.empty()) return Failed("The server is busy. Please try again.");
   // A new run ends any run of the account still open: only one result can be pending at a time.
   call.tx.AbandonOpenRuns(call.account.id, call.now);
-  const Rules& rules = call.rules();
   Run run;
   run.gameId = gameToken;
   run.accountId = call.account.id;
@@ -107,14 +110,15 @@ std::optional<RunResult> ParseResult(const std::string& text) {
   return r;
 }
 
-// What a ride of this length can have earned; anything beyond is not a real run.
+// What a ride of this length can have earned; anything beyond is not a real run. Earnings scale
+// with the ride, so a ride of no length earns nothing, and a ride cannot outlast the real time
+// since its get_surf.
 bool Plausible(const Rules& rules, const RunResult& r, const Run& run, int64_t now) {
   const int64_t t = r.rideTime;
-  const int64_t slack = rules.resultAllowance;
   return (r.damage == 1 || r.damage == 2) && t <= kMaxRideSeconds &&
          t <= now - run.openedAt + rules.startSlackSeconds && r.distance <= rules.maxDistancePerSecond * t &&
-         r.coins <= rules.maxCoinsPerSecond * t + slack && r.xp <= rules.maxXpPerSecond * t + slack &&
-         r.score <= int64_t{rules.maxScorePerSecond} * t + slack;
+         r.coins <= rules.maxCoinsPerSecond * t && r.xp <= rules.maxXpPerSecond * t &&
+         r.score <= int64_t{rules.maxScorePerSecond} * t;
 }
 
 Reply UpdateScore(Call& call) {
