@@ -17,6 +17,7 @@ constexpr std::size_t kMaxGameId = 64;
 constexpr std::size_t kMaxUnitId = 32;
 constexpr std::size_t kMaxResultText = 1024;
 constexpr std::size_t kMaxMissionsText = 16 * 1024;
+constexpr std::size_t kMaxFieldText = 1024 * 1024;  // read whole, so an oversized field can be named
 constexpr int64_t kMaxRideSeconds = 6 * 3600;
 constexpr int64_t kRunRateWindowSeconds = 60;
 
@@ -122,14 +123,14 @@ bool Plausible(const Rules& rules, const RunResult& r, const Run& run, int64_t n
 }
 
 Reply UpdateScore(Call& call) {
+  // Every answer about a result is final ("S"): the game deletes a pending result the server has
+  // answered, and an error would have it send the same unacceptable result at every login.
   const auto gameId = call.form.Text("game_id", kMaxGameId);
-  const auto resultText = call.form.Text("result", kMaxResultText);
-  const auto missionsText = call.form.OptionalText("missions", kMaxMissionsText);
-  const auto onboarding = call.form.OptionalText("onboarding", 1);
-  if (!gameId || !resultText || !missionsText || !onboarding) return Failed("Invalid request");
-
-  auto run = OwnOpenRun(call, *gameId);
+  auto run = gameId ? OwnOpenRun(call, *gameId) : std::nullopt;
   if (!run) return Refused("This run is not known.");
+  const auto resultText = call.form.Text("result", kMaxFieldText);
+  const auto missionsText = call.form.OptionalText("missions", kMaxFieldText);
+  const auto onboarding = call.form.OptionalText("onboarding", 1);
   if (run->state == RunState::Accepted) {
     // A repeat of a result already taken: the same answer, nothing credited again.
     json stored = json::parse(run->reply, nullptr, false);
@@ -138,12 +139,18 @@ Reply UpdateScore(Call& call) {
   if (run->state != RunState::Open) return Refused("This run has ended.");
 
   const Rules& rules = call.rules();
-  const auto result = ParseResult(*resultText);
-  if (!result || !Plausible(rules, *result, *run, call.now)) {
+  const auto reject = [&](const char* msg) {
     run->state = RunState::Rejected;
     run->closedAt = call.now;
     call.tx.CloseRun(*run);
-    return Refused("This run's result could not be accepted.");
+    return Refused(msg);
+  };
+  if ((resultText && resultText->size() > kMaxResultText) || (missionsText && missionsText->size() > kMaxMissionsText)) {
+    return reject("This run's result is too large to be accepted.");
+  }
+  const auto result = resultText ? ParseResult(*resultText) : std::nullopt;
+  if (!result || !missionsText || !onboarding || !Plausible(rules, *result, *run, call.now)) {
+    return reject("This run's result could not be accepted.");
   }
   auto character = call.tx.CharacterById(run->characterId);
   if (!character) return Refused("This run is not known.");
