@@ -24,7 +24,8 @@ constexpr int kCreateAttempts = 5;
 constexpr int64_t kDaySeconds = 86400;
 constexpr int64_t kHourSeconds = 3600;
 constexpr std::size_t kGuestSecretBytes = 32;  // 256 bits
-constexpr std::size_t kMaxGuestSecret = 2 * kGuestSecretBytes;
+constexpr std::size_t kMinGuestSecret = 32;  // a secret the device made: at least 128 bits in hex
+constexpr std::size_t kMaxGuestSecret = 128;
 
 const char* kGuestElsewhere = "This guest account belongs to another device. Please log in with your e-mail.";
 
@@ -203,11 +204,13 @@ Reply ValidateOtp(Call& call) {
   return Failed("Invalid request");
 }
 
-// A new guest secret for the account on the calling device; only its hash is kept.
-bool IssueGuestSecret(Call& call, const Account& guest, Reply& reply) {
-  const std::string secret = RandomHex(kGuestSecretBytes);
+// Binds the guest to the calling device and a secret: the one the device made itself when it sent
+// one (so a reply lost on the way cannot leave the device without it), else a new one sent back.
+// Only the secret's hash is kept.
+bool BindGuestSecret(Call& call, const Account& guest, const std::string& sent, Reply& reply) {
+  const std::string secret = sent.empty() ? RandomHex(kGuestSecretBytes) : sent;
   if (secret.empty() || !call.tx.SetGuestDevice(guest.id, DeviceKey(call.deviceId), Sha256Hex(secret))) return false;
-  reply["guest_secret"] = secret;
+  if (sent.empty()) reply["guest_secret"] = secret;
   return true;
 }
 
@@ -233,7 +236,8 @@ std::optional<Reply> GuestSignupRefusal(Call& call) {
 // device id alone opens nothing.
 Reply PlayAsGuest(Call& call) {
   const auto secret = call.form.OptionalText("guest_secret", kMaxGuestSecret);
-  if (!secret) return Failed("Invalid request");
+  const bool plain = secret && std::all_of(secret->begin(), secret->end(), [](char c) { return c > ' ' && c < 0x7F; });
+  if (!plain || (!secret->empty() && secret->size() < kMinGuestSecret)) return Failed("Invalid request");
   auto guest = call.tx.GuestByDevice(DeviceKey(call.deviceId));
   bool issue = false;
   if (guest) {
@@ -252,7 +256,7 @@ Reply PlayAsGuest(Call& call) {
   }
   if (!guest) return Failed("The server is busy. Please try again.");
   Reply r = SessionReply(call, *guest, "Welcome!");
-  if (issue && !IssueGuestSecret(call, *guest, r)) {
+  if (issue && !BindGuestSecret(call, *guest, *secret, r)) {
     call.tx.Discard();
     return Failed("The server is busy. Please try again.");
   }

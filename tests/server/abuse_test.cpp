@@ -250,14 +250,16 @@ TEST(Abuse, AGuestFromBeforeSecretsGetsOneAtItsFirstLogin) {
                                     tx.InsertAccount(old);
                                   }),
             StoreError::None);
-  const json first = server.Post("play_as_guest", {}, "old-phone");
+  // The game sends a secret it made itself; the server binds the old guest to it.
+  const std::string secret(40, '7');
+  const json first = server.Post("play_as_guest", {{"guest_secret", secret}}, "old-phone");
   ASSERT_EQ(first["response_code"], 1) << first.dump();
   EXPECT_EQ(first["aid"], "oldguest0001");
-  const std::string secret = first.value("guest_secret", "");
-  EXPECT_EQ(secret.size(), 64u);
+  EXPECT_FALSE(first.contains("guest_secret"));
   EXPECT_EQ(Call(server, {"old-phone", first["token"], first["aid"]}, "get_dashboarddetails")["coin_balance"], 777);
   EXPECT_NE(server.Post("play_as_guest", {}, "old-phone")["response_code"], 1);
   EXPECT_EQ(server.Post("play_as_guest", {{"guest_secret", secret}}, "old-phone")["aid"], "oldguest0001");
+  EXPECT_EQ(server.Post("play_as_guest", {{"guest_secret", "short"}}, "new-phone")["status"], "E");
 }
 
 // --- renames ----------------------------------------------------------------------------------
