@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-/// `value` as a T when it is a whole number within T's range (an integer, or a float with no
-/// fraction); nothing otherwise.
+/// `value` as a T when it is a number within T's range (a float loses its fraction); nothing
+/// otherwise.
 template <class T>
 std::optional<T> CheckedNumber(const nlohmann::json& value) {
   static_assert(std::is_integral_v<T> && std::is_signed_v<T>);
@@ -27,7 +27,7 @@ std::optional<T> CheckedNumber(const nlohmann::json& value) {
   }
   if (value.is_number_float()) {
     const double v = value.get<double>();
-    if (!std::isfinite(v) || v != std::floor(v) || v < static_cast<double>(kMin) || v > static_cast<double>(kMax)) {
+    if (!std::isfinite(v) || v <= static_cast<double>(kMin) - 1 || v >= static_cast<double>(kMax) + 1) {
       return std::nullopt;
     }
     return static_cast<T>(v);
@@ -43,7 +43,7 @@ inline int ReplyInt(const nlohmann::json& object, const char* key, int missing) 
   return CheckedNumber<int>(*it).value_or(missing);
 }
 
-/// Whether every number inside `value` (at any depth) is a whole number that fits an int, the type
+/// Whether every number inside `value` (at any depth) fits an int, the type
 /// of every numeric field of the game's records; a record that fails is malformed as a whole.
 inline bool NumbersFitInt(const nlohmann::json& value) {
   if (value.is_number()) return CheckedNumber<int>(value).has_value();

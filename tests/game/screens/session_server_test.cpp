@@ -130,7 +130,7 @@ TEST_F(SessionAgainstServer, AStoredRunResultStaysWhileTheServerIsDownAndGoesAtT
                            false);
     ASSERT_TRUE(surf);
     ASSERT_EQ(surf->jObject.value("response_code", 0), 1) << surf->jObject.dump();
-    const nlohmann::json result = {{"score", 0},    {"coins", kRunCoins}, {"ride_time", 0},
+    const nlohmann::json result = {{"score", 0},    {"coins", kRunCoins}, {"ride_time", 2},
                                    {"distance", 0}, {"damage", 1},        {"xp", 0}};
     first.lobby.WritePendingResult({surf->jObject.value("game_token", ""), "", result.dump()});
 
