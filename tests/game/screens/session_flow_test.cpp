@@ -85,6 +85,16 @@ std::string FormValue(const tl::HttpFields& form, const std::string& key) {
   return "<none>";
 }
 
+/// A case's name as a test name: every character that is not a letter or digit becomes '_'.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    std::string n;
+    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(*p) ? *p : '_';
+    return n;
+  }
+};
+
 class SessionFlow : public ::testing::Test {
  protected:
   SessionFlow() { server.Attach(client); }
@@ -260,12 +270,7 @@ TEST_P(FlowTable, EndsWhereTheRepliesLead) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FlowTable, ::testing::ValuesIn(kFlowCases),
-                         [](const ::testing::TestParamInfo<FlowCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) n += std::isalnum(*p) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, FlowTable, ::testing::ValuesIn(kFlowCases), CaseName{});
 
 TEST_F(SessionFlow, NoTokenLeavesTheLoginScreenUncoveredAndSendsNoLogin) {
   lobby.Start();
@@ -362,12 +367,7 @@ TEST_P(ResendTable, SendsTheStoredResultBeforeTheDashboard) {
   EXPECT_EQ(FormValue(form, "onboarding"), "Y");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResendTable, ::testing::ValuesIn(kResendCases),
-                         [](const ::testing::TestParamInfo<ResendCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) n += std::isalnum(*p) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ResendTable, ::testing::ValuesIn(kResendCases), CaseName{});
 
 TEST_F(SessionFlow, ADamagedStoredResultIsMovedAsideAndNotSent) {
   StoreSession("token-old");
@@ -522,12 +522,7 @@ TEST_P(StuckTable, ASecondErrorAfterRetryOffersAFreshLogin) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StuckTable, ::testing::ValuesIn(kStuckCases),
-                         [](const ::testing::TestParamInfo<StuckCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) n += std::isalnum(*p) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, StuckTable, ::testing::ValuesIn(kStuckCases), CaseName{});
 
 // Player records that are valid JSON with values the game cannot use, as a damaged or edited file
 // leaves them: the bad field is reset, the rest kept, and the app starts instead of failing at
@@ -594,12 +589,7 @@ TEST_P(RecordTable, ABadFieldIsResetAndTheRestKept) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordTable, ::testing::ValuesIn(kRecordCases),
-                         [](const ::testing::TestParamInfo<RecordCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) n += std::isalnum(*p) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RecordTable, ::testing::ValuesIn(kRecordCases), CaseName{});
 
 TEST_F(SessionFlow, NumbersBeyondTheirRangeInADashboardDoNotWrap) {
   StoreSession("token-old");
