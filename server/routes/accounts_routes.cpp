@@ -254,7 +254,10 @@ Reply PlayAsGuest(Call& call) {
     guest = CreateAccount(call, "", true);
     issue = true;
   }
-  if (!guest) return Failed("The server is busy. Please try again.");
+  if (!guest) {
+    call.tx.Discard();  // nor does a sign-up that made no guest count against the limits
+    return Failed("The server is busy. Please try again.");
+  }
   Reply r = SessionReply(call, *guest, "Welcome!");
   if (issue && !BindGuestSecret(call, *guest, *secret, r)) {
     call.tx.Discard();
