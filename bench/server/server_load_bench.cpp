@@ -113,12 +113,15 @@ int main(int argc, char** argv) {
   const auto dir = std::filesystem::temp_directory_path() / ("tls-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   {
-    // The tree's rules, except that runs wear nothing, so one surfer can ride without end.
+    // The tree's rules, except that runs wear nothing, so one surfer can ride without end, and
+    // results come back at once without the real-time and run-rate checks refusing them.
     std::ifstream in(std::string(TL_SOURCE_DIR) + "/server/config/rules.json");
     json rules = json::parse(in, nullptr, false);
     if (!rules.is_object()) return 1;
     rules["runs"]["energy_per_run"] = 0;
     rules["runs"]["damage_per_run"] = 0;
+    rules["runs"]["start_slack_seconds"] = 3600;
+    rules["runs"]["max_runs_per_minute"] = 1000000000;
     std::ofstream(dir / "rules.json") << rules.dump();
   }
   int out[2];

@@ -53,9 +53,16 @@ void GameDataManager::SetPlayerData(const Player_Details& details) {
 }
 
 void GameDataManager::ClearAllData() {
+  const std::string guestSecret = player_data_._guestSecret;
   gameData.clearAllData();
   userSettings_ = gameData.userSettings;
   player_data_ = gameData.player_details;
+  if (!guestSecret.empty()) UpdateGuestSecret(guestSecret);
+}
+
+void GameDataManager::UpdateGuestSecret(const std::string& secret) {
+  player_data_._guestSecret = secret;
+  SavePlayer();
 }
 
 void GameDataManager::UpdatePlayerDetails(const std::string& email, const std::string& token,

@@ -48,7 +48,8 @@ class GameDataManager : public tl::Component {
   /// Takes the dashboard's name, coins and name-change state; nothing else changes, nothing is saved.
   void SetPlayerData(const Player_Details& details);
   void SetCharecterDetails(const CharDetails& details) { char_details = details; }
-  /// Deletes the player record and the settings and takes fresh ones (logout, refused session).
+  /// Deletes the player record and the settings and takes fresh ones (logout, refused session). The
+  /// guest secret stays: it proves this device's guest, and without it the guest could never return.
   void ClearAllData();
 
   // Writers of the player record; all but UpdatePlayerEmail save it at once.
@@ -58,6 +59,8 @@ class GameDataManager : public tl::Component {
   void UpdatePlayerCoins(int coins);
   void UpdatePlayerEnergyCan(int cans);
   void UpdateNickNameBtnsStatus(const std::string& csStatus, const std::string& remainingTime);
+  /// Keeps the guest secret the server issued to this device (saved at once).
+  void UpdateGuestSecret(const std::string& secret);
   /// A token that differs from the stored one is uploaded again: its "fcmUpdated" mark is dropped.
   void UpdateFCMToken(const std::string& token);
 

@@ -15,7 +15,13 @@ struct Player_Details {
   std::string _fcmToken;
   std::string _emailId;
   std::string _orvaleId;  // the account id, sent as "aid"
+  /// The secret the server gave this device's guest; sent with play_as_guest, kept across logouts.
+  std::string _guestSecret;
   bool operator==(const Player_Details&) const = default;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Player_Details, guestUser, coin_balance, energy, nickname, rem_time,
-                                                cs_btn, _token, _fcmToken, _emailId, _orvaleId)
+
+void to_json(nlohmann::json& j, const Player_Details& record);
+/// Reads field by field: a missing field keeps its default, and a field of the wrong type or with a
+/// value the game cannot use (a number out of range or negative, text too long or holding control
+/// characters) is reset to its default and logged by name, while the other fields are kept.
+void from_json(const nlohmann::json& j, Player_Details& record);

@@ -1,34 +1,14 @@
 #include "game/lobby/get_surf_api.hpp"
 
-#include <cmath>
-#include <limits>
-
 #include "game/frame/game_manager.hpp"
+#include "game/net/reply_numbers.hpp"
 
 namespace {
 
 using nlohmann::json;
 
 /// An integer value of `key`, or `fallback` when it is missing, not a number or out of range.
-int IntOf(const json& reply, const char* key, int fallback) {
-  const auto it = reply.find(key);
-  if (it == reply.end()) return fallback;
-  if (it->is_number_integer()) {
-    const auto v = it->get<std::int64_t>();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return fallback;
-    return static_cast<int>(v);
-  }
-  if (it->is_number_unsigned()) {
-    const auto v = it->get<std::uint64_t>();
-    return v > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? fallback : static_cast<int>(v);
-  }
-  if (it->is_number_float()) {
-    const double v = it->get<double>();
-    if (!std::isfinite(v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return fallback;
-    return static_cast<int>(v);
-  }
-  return fallback;
-}
+int IntOf(const json& reply, const char* key, int fallback) { return ReplyInt(reply, key, fallback); }
 
 std::string TextOf(const json& reply, const char* key) {
   const auto it = reply.find(key);

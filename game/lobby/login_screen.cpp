@@ -21,7 +21,9 @@
 #include "game/frame/game_data_manager.hpp"
 #include "game/frame/game_manager.hpp"
 #include "game/lobby/login_session_flow.hpp"
+#include "game/net/device_secret.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/net/reply_numbers.hpp"
 #include "game/screens/cross_fade_loading.hpp"
 #include "game/screens/custom_button.hpp"
 #include "game/screens/popup_manager.hpp"
@@ -95,8 +97,7 @@ std::string TextOf(const nlohmann::json& reply, const char* key) {
 int IntOf(const nlohmann::json& reply, const char* key) {
   auto it = reply.find(key);
   if (it == reply.end()) return 0;
-  if (it->is_number_integer()) return it->get<int>();
-  if (it->is_number()) return static_cast<int>(it->get<double>());
+  if (it->is_number()) return CheckedNumber<int>(*it).value_or(0);
   if (it->is_string()) {
     try {
       return std::stoi(it->get<std::string>());
@@ -741,8 +742,15 @@ void LoginScreen::OnClickPlayAsGuestBtn() {
         if (self) self->OnClickPlayAsGuestBtn();
       },
       nullptr);
+  // The device proves its guest with a secret of its own, made before the first request so that a
+  // reply lost on the way cannot leave the device without it.
+  NetworkManager::FormFields fields;
+  if (GameDataManager* data = GameDataManager::instance) {
+    if (data->player_data()._guestSecret.empty()) data->UpdateGuestSecret(NewDeviceSecret());
+    if (!data->player_data()._guestSecret.empty()) fields["guest_secret"] = data->player_data()._guestSecret;
+  }
   network->GetApiData_BeforeLogin(
-      "play_as_guest", {},
+      "play_as_guest", std::move(fields),
       [self, request](const ResponseData& response) {
         if (self) self->OnGuestReply(response, request);
       },
@@ -751,9 +759,13 @@ void LoginScreen::OnClickPlayAsGuestBtn() {
 
 void LoginScreen::OnGuestReply(const ResponseData& response, std::uint64_t request) {
   // The player may have closed the guest panel while waiting: that reply no longer counts.
+  const nlohmann::json& reply = response.jObject;
+  // A secret the server made is kept even from a reply that no longer counts: it is the only copy.
+  if (GameDataManager* data = GameDataManager::instance; data && CodeOf(response) == 1) {
+    if (const std::string secret = TextOf(reply, "guest_secret"); !secret.empty()) data->UpdateGuestSecret(secret);
+  }
   if (request != guestRequest_ || loginIndex != 3) return;
   if (CodeOf(response) != 1) return;
-  const nlohmann::json& reply = response.jObject;
   if (GameDataManager* data = GameDataManager::instance) {
     data->UpdatePlayerDetails("", TextOf(reply, "token"), TextOf(reply, "aid"));
   }

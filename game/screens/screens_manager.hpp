@@ -146,14 +146,17 @@ class ScreensManager : public tl::Component,
   /// Fetches the remote configuration, then shows the login screen (no stored token) or logs in.
   void GetRemoteConfig();
   /// check_logindetails with the stored token, with the other-device prompt and the registration step.
-  void AutomaticLogin();
+  /// `afterRetry`: the player pressed RETRY on this request's error; a second error offers a fresh
+  /// login instead of the same RETRY again.
+  void AutomaticLogin(bool afterRetry = false);
   /// After a login: resends a stored run result, loads the dashboard, builds the lobby character,
   /// shows the main menu and follows a pending link.
   void ProceedAfterLogin() override;
   /// Loads the dashboard into the player data, then runs `customAction` (not run when the reply's
   /// character differs from the stored one: the session restarts instead). `unitId` is sent only
   /// when not empty.
-  void GetDashBoardAPIDataAndProceed(std::function<void()> customAction, const std::string& unitId = "");
+  void GetDashBoardAPIDataAndProceed(std::function<void()> customAction, const std::string& unitId = "",
+                                     bool afterRetry = false);
   /// Posts update_score (20 s). With `canSendData` every failure comes back to `callback`; without,
   /// errors show the popups with CANCEL. Every reply sets isRelaunch from its "relaunch"; the stored
   /// run result is deleted only after a reply that is neither error nor time-out.
@@ -189,6 +192,9 @@ class ScreensManager : public tl::Component,
   void ShowLoginScreen(bool registrationStep);
   void AfterLogin(int lCode);
   void OnDashboard(const ResponseData& response, const std::function<void()>& customAction);
+  /// A start-up request failed again after RETRY: a server error offers a fresh login (the stored
+  /// session is what the server cannot use), no connection offers RETRY once more.
+  void OnStartupRequestFailedAgain(const ResponseData& response, std::function<void(ScreensManager&)> retry);
   /// Deletes the player record and the settings and forgets the selected character; the stored
   /// run result stays.
   void ClearLocalData();

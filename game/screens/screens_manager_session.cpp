@@ -12,6 +12,7 @@
 #include "game/frame/game_data_manager.hpp"
 #include "game/frame/game_manager.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/net/reply_numbers.hpp"
 #include "game/screens/screens_manager.hpp"
 #include "game/screens/session_flow_hooks.hpp"
 
@@ -32,16 +33,15 @@ void RegisterRetryOrQuit(NetworkManager& network, tl::Ref<ScreensManager> self,
 }
 
 constexpr const char* kFailedConfigurationMsg = "The game could not read its settings. Please try again.";
+constexpr const char* kNoConnectionMsg = "Check your internet connection";
+constexpr const char* kFreshLoginMsg = "Your session could not be loaded. Please log in again.";
 
 std::string TextOf(const json& object, const char* key) {
   auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-int IntOf(const json& object, const char* key, int missing) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_number_integer() ? it->get<int>() : missing;
-}
+int IntOf(const json& object, const char* key, int missing) { return ReplyInt(object, key, missing); }
 
 const json* ObjectOf(const json& object, const char* key) {
   auto it = object.find(key);
@@ -53,6 +53,11 @@ template <class T>
 bool ReadRecord(const json& reply, const char* key, T& out) {
   auto it = reply.find(key);
   if (it == reply.end() || it->is_null()) return false;
+  // Every number of the game's records is an int: a value beyond it would wrap (2^63 - 1 reads -1).
+  if (!NumbersFitInt(*it)) {
+    tl::Log::Warn("Session: the reply's \"", key, "\" holds a number out of range; kept the old value");
+    return false;
+  }
   try {
     out = it->get<T>();
     return true;
@@ -130,18 +135,57 @@ void ScreensManager::ShowLoginScreen(bool registrationStep) {
   ShowScreen(ScreenName::LoginScreen);
 }
 
-void ScreensManager::AutomaticLogin() {
+void ScreensManager::AutomaticLogin(bool afterRetry) {
   NetworkManager* network = Network();
   if (!network) return;
   ShowLoading(false, "");
   tl::Ref<ScreensManager> self(this);
-  RegisterRetryOrQuit(*network, self, [](ScreensManager& m) { m.AutomaticLogin(); });
+  const auto retry = [](ScreensManager& m) { m.AutomaticLogin(true); };
+  RegisterRetryOrQuit(*network, self, retry);
+  // After a RETRY the failure comes back here, so that the same error cannot loop for ever.
   network->GetApiData(
       "check_logindetails", {},
-      [self](const ResponseData& response) {
-        if (self) self->OnLoginDetails(response);
+      [self, afterRetry, retry](const ResponseData& response) {
+        if (!self) return;
+        if (afterRetry && (response.isError || response.isTimeOut)) {
+          self->OnStartupRequestFailedAgain(response, retry);
+        } else {
+          self->OnLoginDetails(response);
+        }
       },
-      false, 0.f, false, kSessionRequestTimeOut, false);
+      afterRetry, 0.f, false, kSessionRequestTimeOut, false);
+}
+
+void ScreensManager::OnStartupRequestFailedAgain(const ResponseData& response,
+                                                 std::function<void(ScreensManager&)> retry) {
+  HideLoading();
+  tl::Ref<ScreensManager> self(this);
+  const auto quit = [self] {
+    if (self) self->QuitApplication();
+  };
+  if (response.isTimeOut) {
+    ShowPopup(
+        kNoConnectionMsg, "ALERT", "RETRY", "QUIT", false,
+        [self, retry] {
+          if (!self) return;
+          self->ShowLoading(false, "");
+          retry(*self);
+        },
+        quit, nullptr, false);
+    return;
+  }
+  std::string msg = TextOf(response.jObject, "msg");
+  if (msg.empty()) msg = kFreshLoginMsg;
+  ShowPopup(
+      msg, "LOGIN INFO", "LOG IN", "QUIT", false,
+      [self] {
+        if (!self) return;
+        // The stored session is what the server cannot use; a pending run result is kept.
+        tl::Log::Info("Session: a start-up request failed again after RETRY; offering a fresh login");
+        self->ClearLocalData();
+        self->ShowLoginScreen(false);
+      },
+      quit, nullptr, false);
 }
 
 void ScreensManager::OnLoginDetails(const ResponseData& response) {
@@ -261,7 +305,9 @@ void ScreensManager::ProceedAfterLogin() {
   GameDataManager* data = GameDataManager::instance;
   if (data && data->gameData.HasSurfData()) {
     const SurfResultData stored = data->gameData.RetriveSurfData();
-    // A damaged file reads as an empty result (and is moved aside): nothing to send then.
+    // A damaged file reads as an empty result (and is moved aside): nothing to send then. A result
+    // without a game id can never be taken, so it goes.
+    if (stored.game_id.empty()) data->gameData.DeleteSurfData();
     if (!stored.game_id.empty()) {
       // The resend never blocks the way in: whatever the reply, the dashboard comes next.
       SendSurfDataToServer(stored.getDicValues(hub ? hub->onBoarding : std::string()), true,
@@ -272,21 +318,27 @@ void ScreensManager::ProceedAfterLogin() {
   toDashboard();
 }
 
-void ScreensManager::GetDashBoardAPIDataAndProceed(std::function<void()> customAction, const std::string& unitId) {
+void ScreensManager::GetDashBoardAPIDataAndProceed(std::function<void()> customAction, const std::string& unitId,
+                                                   bool afterRetry) {
   NetworkManager* network = Network();
   if (!network) return;
   ShowLoading(false, "");
   FormFields fields;
   if (!unitId.empty()) fields["unit_id"] = unitId;
   tl::Ref<ScreensManager> self(this);
-  RegisterRetryOrQuit(*network, self,
-                      [customAction](ScreensManager& m) { m.GetDashBoardAPIDataAndProceed(customAction); });
+  const auto retry = [customAction](ScreensManager& m) { m.GetDashBoardAPIDataAndProceed(customAction, "", true); };
+  RegisterRetryOrQuit(*network, self, retry);
   network->GetApiData(
       "get_dashboarddetails", std::move(fields),
-      [self, customAction](const ResponseData& response) {
-        if (self) self->OnDashboard(response, customAction);
+      [self, customAction, afterRetry, retry](const ResponseData& response) {
+        if (!self) return;
+        if (afterRetry && (response.isError || response.isTimeOut)) {
+          self->OnStartupRequestFailedAgain(response, retry);
+        } else {
+          self->OnDashboard(response, customAction);
+        }
       },
-      false, 0.f, false, kSessionRequestTimeOut, false);
+      afterRetry, 0.f, false, kSessionRequestTimeOut, false);
 }
 
 void ScreensManager::OnDashboard(const ResponseData& response, const std::function<void()>& customAction) {

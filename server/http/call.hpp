@@ -32,6 +32,8 @@ struct Call {
   const ServerContext& server;
   int64_t now = 0;
   std::string deviceId;
+  /// The peer's network address as the HTTP layer saw it (for sign-up limits; empty when unknown).
+  std::string remoteAddress;
   /// The account of the request's token (routes that need one); identity never comes from the form.
   Account account;
   Session session;

@@ -85,6 +85,17 @@ std::string Header(MHD_Connection* connection, const char* name) {
   return value ? value : "";
 }
 
+/// The client's numeric address ("127.0.0.1", "::1"), for the per-address limits of the routes.
+std::string PeerAddress(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return "";
+  char host[NI_MAXHOST];
+  const sockaddr* addr = info->client_addr;
+  const socklen_t len = addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  if (::getnameinfo(addr, len, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) return "";
+  return host;
+}
+
 bool ReadFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -337,7 +348,7 @@ void GameServer::AddAppConfig(Reply& reply, bool forceUpdate) const {
 }
 
 GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& form, const std::string& token,
-                                       const std::string& apiKey) {
+                                       const std::string& apiKey, const std::string& remoteAddress) {
   if (!ConstantTimeEquals(apiKey, options.apiKey)) return {200, Unauthorised("This app is not allowed here.")};
   const Route* route = routes.Find(endpoint);
   if (!route) return {404, Failed("Unknown request")};
@@ -371,6 +382,7 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
     Call call{form, tx, *context};
     call.now = clock.Now();
     call.deviceId = *deviceId;
+    call.remoteAddress = remoteAddress;
     if (needsToken) {
       call.tokenHash = Sha256Hex(token);
       auto session = tx.LiveSession(call.tokenHash, call.now);
@@ -476,7 +488,8 @@ bool GameServer::OnBody(MHD_Connection* connection, const std::string& url, Exch
   if (!form) {
     outcome = {200, Failed("Invalid request")};
   } else {
-    outcome = Handle(url.substr(1), *form, Header(connection, "Authorization"), Header(connection, "x-api-key"));
+    outcome = Handle(url.substr(1), *form, Header(connection, "Authorization"), Header(connection, "x-api-key"),
+                     PeerAddress(connection));
   }
   return Respond(connection, exchange, outcome.httpStatus, ToBody(outcome.reply), "application/json");
 }

@@ -63,7 +63,8 @@ class GameServer {
     Reply reply;
   };
   /// Handles one endpoint call as the HTTP route does.
-  Outcome Handle(const std::string& endpoint, const Form& form, const std::string& token, const std::string& apiKey);
+  Outcome Handle(const std::string& endpoint, const Form& form, const std::string& token, const std::string& apiKey,
+                 const std::string& remoteAddress = "");
 
   struct Exchange;
 

@@ -22,6 +22,12 @@ constexpr std::size_t kMaxFcm = 4096;
 constexpr int kMaxAge = 65;
 constexpr int kCreateAttempts = 5;
 constexpr int64_t kDaySeconds = 86400;
+constexpr int64_t kHourSeconds = 3600;
+constexpr std::size_t kGuestSecretBytes = 32;  // 256 bits
+constexpr std::size_t kMinGuestSecret = 32;  // a secret the device made: at least 128 bits in hex
+constexpr std::size_t kMaxGuestSecret = 128;
+
+const char* kGuestElsewhere = "This guest account belongs to another device. Please log in with your e-mail.";
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -32,19 +38,30 @@ Reply WithTips(Reply r, const Rules& rules) {
 
 std::string OtpHash(const std::string& salt, const std::string& code) { return Sha256Hex(salt + ":" + code); }
 
-// Sends a fresh code for `email`, within the resend limits of its current window.
+// Sends a fresh code for `email` to the calling device, within the limits of its window. Each
+// device has a code of its own, so a request from one device never spends, moves or replaces the
+// code another device is waiting for; one address still gets a bounded number of mails.
 Reply SendOtp(Call& call, const std::string& email, OtpPurpose purpose, int64_t linkAccount) {
   const Rules& rules = call.rules();
   const std::string code = RandomDigits(static_cast<std::size_t>(rules.otpLength));
   const std::string salt = RandomHex(kSaltBytes);
   if (code.empty() || salt.empty()) return Failed("The server cannot make a code now. Please try again.");
 
-  auto otp = call.tx.LatestOtp(email);
+  const std::string device = DeviceKey(call.deviceId);
+  auto otp = call.tx.LatestOtpForDevice(email, device);
   const int maxSends = 1 + rules.otpResends;
-  if (otp && call.now < otp->windowStart + rules.otpWindowSeconds) {
+  const bool inWindow = otp && call.now < otp->windowStart + rules.otpWindowSeconds;
+  if (inWindow) {
+    // Wrong tries count for the whole window: a new code does not buy new guesses.
+    if (otp->tries >= kMaxWrongOtpTries) return Refused("Too many wrong codes. Please try again later.");
     if (otp->sends >= maxSends) return Refused("Too many codes were asked for. Please try again later.");
     const int64_t wait = otp->sentAt + rules.otpResendWaitSeconds - call.now;
     if (wait > 0) return Refused("Please wait " + std::to_string(wait) + " seconds before asking for a new code.");
+  }
+  if (call.tx.OtpSendsSince(email, call.now - rules.otpWindowSeconds + 1) >= rules.otpEmailSendsPerWindow) {
+    return Refused("Too many codes were asked for this address. Please try again later.");
+  }
+  if (inWindow) {
     otp->sends += 1;
   } else {
     otp = Otp{};
@@ -54,11 +71,10 @@ Reply SendOtp(Call& call, const std::string& email, OtpPurpose purpose, int64_t 
   }
   otp->purpose = purpose;
   otp->accountId = linkAccount;
-  otp->deviceId = call.deviceId;
+  otp->deviceId = device;
   otp->salt = salt;
   otp->codeHash = OtpHash(salt, code);
   otp->expiresAt = call.now + rules.otpTtlSeconds;
-  otp->tries = 0;
   otp->sentAt = call.now;
   otp->used = false;
   if (otp->id == 0) {
@@ -146,16 +162,15 @@ Reply ValidateOtp(Call& call) {
   const bool digits = code->size() == static_cast<std::size_t>(rules.otpLength) &&
                       std::all_of(code->begin(), code->end(), [](char c) { return c >= '0' && c <= '9'; });
 
-  auto otp = call.tx.LatestOtp(*email);
-  if (!otp || otp->used || otp->deviceId != call.deviceId || call.now >= otp->expiresAt) {
+  auto otp = call.tx.LatestOtpForDevice(*email, DeviceKey(call.deviceId));
+  if (!otp || otp->used || call.now >= otp->expiresAt) {
     return Refused("This code has expired. Please ask for a new one.");
   }
-  if (otp->tries >= kMaxWrongOtpTries) return Refused("Too many wrong codes. Please ask for a new one.");
+  if (otp->tries >= kMaxWrongOtpTries) return Refused("Too many wrong codes. Please try again later.");
   if (!digits || !ConstantTimeEquals(OtpHash(otp->salt, *code), otp->codeHash)) {
     otp->tries += 1;
     call.tx.UpdateOtp(*otp);
-    return Refused(otp->tries >= kMaxWrongOtpTries ? "Too many wrong codes. Please ask for a new one."
-                                                   : "INVALID OTP");
+    return Refused(otp->tries >= kMaxWrongOtpTries ? "Too many wrong codes. Please try again later." : "INVALID OTP");
   }
   otp->used = true;
   call.tx.UpdateOtp(*otp);
@@ -189,11 +204,65 @@ Reply ValidateOtp(Call& call) {
   return Failed("Invalid request");
 }
 
+// Binds the guest to the calling device and a secret: the one the device made itself when it sent
+// one (so a reply lost on the way cannot leave the device without it), else a new one sent back.
+// Only the secret's hash is kept.
+bool BindGuestSecret(Call& call, const Account& guest, const std::string& sent, Reply& reply) {
+  const std::string secret = sent.empty() ? RandomHex(kGuestSecretBytes) : sent;
+  if (secret.empty() || !call.tx.SetGuestDevice(guest.id, DeviceKey(call.deviceId), Sha256Hex(secret))) return false;
+  if (sent.empty()) reply["guest_secret"] = secret;
+  return true;
+}
+
+// New guests are the raw material of referral farms: a network address and a device each make
+// only a few.
+std::optional<Reply> GuestSignupRefusal(Call& call) {
+  const Rules& rules = call.rules();
+  const std::string address = call.remoteAddress.empty() ? std::string() : Sha256Hex("address:" + call.remoteAddress);
+  const std::string device = DeviceKey(call.deviceId);
+  if (rules.guestsPerAddressPerHour > 0 && !address.empty() &&
+      call.tx.GuestSignupsFromAddress(address, call.now - kHourSeconds + 1) >= rules.guestsPerAddressPerHour) {
+    return Refused("Too many new players from this network. Please try again later.");
+  }
+  if (rules.guestsPerDevicePerDay > 0 &&
+      call.tx.GuestSignupsFromDevice(device, call.now - kDaySeconds + 1) >= rules.guestsPerDevicePerDay) {
+    return Refused("Too many new players from this device. Please try again tomorrow.");
+  }
+  call.tx.RecordGuestSignup(address, device, call.now);
+  return std::nullopt;
+}
+
+// A guest is found by its hashed device id and proven by the device's secret, so knowing a
+// device id alone opens nothing.
 Reply PlayAsGuest(Call& call) {
-  auto guest = call.tx.GuestByDevice(call.deviceId);
-  if (!guest) guest = CreateAccount(call, "", true);
-  if (!guest) return Failed("The server is busy. Please try again.");
+  const auto secret = call.form.OptionalText("guest_secret", kMaxGuestSecret);
+  const bool plain = secret && std::all_of(secret->begin(), secret->end(), [](char c) { return c > ' ' && c < 0x7F; });
+  if (!plain || (!secret->empty() && secret->size() < kMinGuestSecret)) return Failed("Invalid request");
+  auto guest = call.tx.GuestByDevice(DeviceKey(call.deviceId));
+  bool issue = false;
+  if (guest) {
+    const std::string stored = call.tx.GuestSecretHash(guest->id);
+    if (secret->empty() || stored.empty() || !ConstantTimeEquals(Sha256Hex(*secret), stored)) {
+      return Refused(kGuestElsewhere);
+    }
+  } else if ((guest = call.tx.GuestByDevice(call.deviceId)) && call.tx.GuestSecretHash(guest->id).empty()) {
+    // A guest from before device secrets (its device id stored as it came): its first login
+    // binds it to this device with a secret of its own.
+    issue = true;
+  } else {
+    if (auto refusal = GuestSignupRefusal(call)) return *refusal;
+    guest = CreateAccount(call, "", true);
+    issue = true;
+  }
+  if (!guest) {
+    call.tx.Discard();  // nor does a sign-up that made no guest count against the limits
+    return Failed("The server is busy. Please try again.");
+  }
   Reply r = SessionReply(call, *guest, "Welcome!");
+  if (issue && !BindGuestSecret(call, *guest, *secret, r)) {
+    call.tx.Discard();
+    return Failed("The server is busy. Please try again.");
+  }
   return r;
 }
 
@@ -232,6 +301,22 @@ std::optional<std::string> AgeField(Call& call) {
 
 const char* kNicknameRule = "Names use 3 to 16 letters, digits, spaces, '_', '.' or '-'.";
 
+// The one rule for every rename, whichever screen sends it: once the account has a name, the
+// name changes at most once per cool-down. The first name is not a rename and starts none.
+// Returns the refusal, or nothing once the name is stored (or unchanged).
+std::optional<Reply> Rename(Call& call, const std::string& nickname) {
+  const Account& account = call.account;
+  if (nickname == account.nickname) return std::nullopt;
+  if (account.nickname.empty()) {
+    call.tx.SetNickname(account.id, nickname, account.nicknameChangedAt);
+    return std::nullopt;
+  }
+  const auto [canChange, remaining] = NicknameChange(call.rules(), account, call.now);
+  if (canChange != "Y") return Refused(remaining);
+  call.tx.SetNickname(account.id, nickname, call.now);
+  return std::nullopt;
+}
+
 Reply UpdateReferralAndNickname(Call& call) {
   const auto raw = call.form.Text("nickname", kMaxRawNickname);
   const auto age = AgeField(call);
@@ -239,7 +324,7 @@ Reply UpdateReferralAndNickname(Call& call) {
   const auto nickname = raw ? PlainNickname(*raw) : std::nullopt;
   if (!nickname) return Refused(kNicknameRule);
   if (*nickname == call.account.nickname && *age == call.account.age) return Refused("Nothing changed.", 2);
-  call.tx.SetNickname(call.account.id, *nickname, call.account.nicknameChangedAt);
+  if (auto refusal = Rename(call, *nickname)) return *refusal;
   call.tx.SetAge(call.account.id, *age);
   return Done("Welcome, " + *nickname + "!");
 }
@@ -248,14 +333,11 @@ Reply UpdateNickname(Call& call) {
   const auto raw = call.form.Text("nickname", kMaxRawNickname);
   const auto nickname = raw ? PlainNickname(*raw) : std::nullopt;
   if (!nickname) return Refused(kNicknameRule);
-  const auto [canChange, remaining] = NicknameChange(call.rules(), call.account, call.now);
-  if (canChange != "Y") return Refused(remaining);
   if (*nickname == call.account.nickname) return Refused("That is already your name.");
-  call.tx.SetNickname(call.account.id, *nickname, call.now);
-  Account changed = call.account;
-  changed.nickname = *nickname;
-  changed.nicknameChangedAt = call.now;
-  const auto [nextChange, nextRemaining] = NicknameChange(call.rules(), changed, call.now);
+  if (auto refusal = Rename(call, *nickname)) return *refusal;
+  const auto changed = call.tx.AccountById(call.account.id);
+  if (!changed) return Failed("The server is busy. Please try again.");
+  const auto [nextChange, nextRemaining] = NicknameChange(call.rules(), *changed, call.now);
   Reply r = Done("Your name is now " + *nickname + ".");
   r["cs_btn"] = nextChange;
   r["rem_time"] = nextRemaining;
@@ -317,11 +399,13 @@ std::string IssueToken(Call& call, int64_t accountId, TokenKind kind) {
   return token;
 }
 
+std::string DeviceKey(const std::string& deviceId) { return Sha256Hex("device:" + deviceId); }
+
 std::optional<Account> CreateAccount(Call& call, const std::string& email, bool guest) {
   const Rules& rules = call.rules();
   Account a;
   a.email = email;
-  a.deviceId = call.deviceId;
+  a.deviceId = DeviceKey(call.deviceId);
   a.guest = guest;
   a.coins = rules.startCoins;
   a.cans = rules.startCans;
@@ -332,10 +416,9 @@ std::optional<Account> CreateAccount(Call& call, const std::string& email, bool 
     a.referralTransId = RandomHex(kTransIdBytes);
     if (a.aid.empty() || a.referralCode.empty() || a.referralTransId.empty()) return std::nullopt;
     a.id = call.tx.InsertAccount(a);
-    // A guest made by a parallel request for the same device wins; use that one.
-    if (a.id == 0 && guest) {
-      if (auto existing = call.tx.GuestByDevice(call.deviceId)) return existing;
-    }
+    // A guest made by a parallel request for the same device wins; this request is refused
+    // rather than handed that guest, whose secret it has not shown.
+    if (a.id == 0 && guest && call.tx.GuestByDevice(a.deviceId)) return std::nullopt;
   }
   if (a.id == 0) return std::nullopt;
   for (const std::string& key : rules.starterCharacters) {

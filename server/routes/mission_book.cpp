@@ -3,6 +3,8 @@
 #include "server/security/crypto.hpp"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 namespace tls {
 namespace {
@@ -135,6 +137,8 @@ void ApplyRunMissions(Call& call, const json& report, const RunBounds& bounds) {
   // Missions touched by this report, with their updated progress.
   std::map<std::pair<const MissionListDef*, int>, std::pair<MissionState, json>> touched;
   std::map<const MissionListDef*, std::map<int, MissionState>> statesByList;
+  // One entry per mission and kind counts: a repeated entry would add the per-run bound again.
+  std::set<std::tuple<const MissionListDef*, int, std::string>> counted;
 
   for (const auto& [kindName, entries] : report.items()) {
     if (!entries.is_array()) continue;
@@ -152,6 +156,7 @@ void ApplyRunMissions(Call& call, const json& report, const RunBounds& bounds) {
           const auto kind = std::find_if(def.kinds.begin(), def.kinds.end(),
                                          [&](const MissionKind& k) { return k.name == kindName; });
           if (kind == def.kinds.end()) continue;
+          if (!counted.emplace(&list, def.missionId, kind->name).second) continue;
           auto key = std::make_pair(&list, def.missionId);
           if (!touched.count(key)) {
             auto listStates = statesByList.find(&list);

@@ -23,11 +23,19 @@ Reply RedeemReferralCode(Call& call) {
   }
   if (call.account.referredBy != 0) return Refused("You have already used a referral code.");
   if (code == call.account.referralCode) return Refused("You can't use your own code.");
+  const Rules& rules = call.rules();
+  // A code pays only for a player who has really played, not for an account made to redeem it.
+  if (!call.tx.HasFinishedRun(call.account.id, rules.redeemMinRunSeconds)) {
+    return Refused("Finish a run first, then redeem your friend's code.");
+  }
   const auto referrer = call.tx.AccountByReferralCode(code);
   if (!referrer) return Refused("This code is not valid.");
   if (!call.tx.SetReferredBy(call.account.id, referrer->id)) return Refused("You have already used a referral code.");
-  const Rules& rules = call.rules();
-  call.tx.InsertReferral(referrer->id, call.account.id, rules.referrerBonus, call.now);
+  // The referrer's daily count is read under its lock, so parallel redeems cannot all pass it.
+  call.tx.LockAccount(referrer->id);
+  const int64_t dayStart = PeriodBounds(Period::Day, call.now).first;
+  const bool paid = call.tx.PaidReferralsSince(referrer->id, dayStart) < rules.referrerRewardsPerDay;
+  call.tx.InsertReferral(referrer->id, call.account.id, paid ? rules.referrerBonus : 0, call.now);
   call.tx.AddToWallet(call.account.id, rules.redeemerBonus, 0);
   Reply r = Done("You got " + std::to_string(rules.redeemerBonus) + " coins!");
   r["coin_balance"] = call.account.coins + rules.redeemerBonus;

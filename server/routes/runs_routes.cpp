@@ -17,9 +17,9 @@ constexpr std::size_t kMaxGameId = 64;
 constexpr std::size_t kMaxUnitId = 32;
 constexpr std::size_t kMaxResultText = 1024;
 constexpr std::size_t kMaxMissionsText = 16 * 1024;
+constexpr std::size_t kMaxFieldText = 1024 * 1024;  // read whole, so an oversized field can be named
 constexpr int64_t kMaxRideSeconds = 6 * 3600;
-
-
+constexpr int64_t kRunRateWindowSeconds = 60;
 
 int Stamina(const Rules& rules, const Character& c) {
   const CharacterTemplate* t = rules.FindCharacter(c.templateKey);
@@ -36,11 +36,15 @@ Reply GetSurf(Call& call) {
   if (!character) return Refused("You don't own this surfer.");
   if (character->energy <= 0) return Refused("ENERGIZE your Surfer/select different Surfer");
   if (character->damage >= 100) return Refused("Kindly REPAIR your Surf Board to Surf");
+  const Rules& rules = call.rules();
+  // Scripted instant runs would otherwise turn each run's small allowance into free coins.
+  if (call.tx.RunsOpenedSince(call.account.id, call.now - kRunRateWindowSeconds + 1) >= rules.maxRunsPerMinute) {
+    return Refused("You are surfing too fast. Please wait a moment and try again.");
+  }
   const std::string gameToken = RandomHex(kGameTokenBytes);
   if (gameToken.empty()) return Failed("The server is busy. Please try again.");
   // A new run ends any run of the account still open: only one result can be pending at a time.
   call.tx.AbandonOpenRuns(call.account.id, call.now);
-  const Rules& rules = call.rules();
   Run run;
   run.gameId = gameToken;
   run.accountId = call.account.id;
@@ -107,25 +111,26 @@ std::optional<RunResult> ParseResult(const std::string& text) {
   return r;
 }
 
-// What a ride of this length can have earned; anything beyond is not a real run.
+// What a ride of this length can have earned; anything beyond is not a real run. Earnings scale
+// with the ride, so a ride of no length earns nothing, and a ride cannot outlast the real time
+// since its get_surf.
 bool Plausible(const Rules& rules, const RunResult& r, const Run& run, int64_t now) {
   const int64_t t = r.rideTime;
-  const int64_t slack = rules.resultAllowance;
   return (r.damage == 1 || r.damage == 2) && t <= kMaxRideSeconds &&
          t <= now - run.openedAt + rules.startSlackSeconds && r.distance <= rules.maxDistancePerSecond * t &&
-         r.coins <= rules.maxCoinsPerSecond * t + slack && r.xp <= rules.maxXpPerSecond * t + slack &&
-         r.score <= int64_t{rules.maxScorePerSecond} * t + slack;
+         r.coins <= rules.maxCoinsPerSecond * t && r.xp <= rules.maxXpPerSecond * t &&
+         r.score <= int64_t{rules.maxScorePerSecond} * t;
 }
 
 Reply UpdateScore(Call& call) {
+  // Every answer about a result is final ("S"): the game deletes a pending result the server has
+  // answered, and an error would have it send the same unacceptable result at every login.
   const auto gameId = call.form.Text("game_id", kMaxGameId);
-  const auto resultText = call.form.Text("result", kMaxResultText);
-  const auto missionsText = call.form.OptionalText("missions", kMaxMissionsText);
-  const auto onboarding = call.form.OptionalText("onboarding", 1);
-  if (!gameId || !resultText || !missionsText || !onboarding) return Failed("Invalid request");
-
-  auto run = OwnOpenRun(call, *gameId);
+  auto run = gameId ? OwnOpenRun(call, *gameId) : std::nullopt;
   if (!run) return Refused("This run is not known.");
+  const auto resultText = call.form.Text("result", kMaxFieldText);
+  const auto missionsText = call.form.OptionalText("missions", kMaxFieldText);
+  const auto onboarding = call.form.OptionalText("onboarding", 1);
   if (run->state == RunState::Accepted) {
     // A repeat of a result already taken: the same answer, nothing credited again.
     json stored = json::parse(run->reply, nullptr, false);
@@ -134,12 +139,18 @@ Reply UpdateScore(Call& call) {
   if (run->state != RunState::Open) return Refused("This run has ended.");
 
   const Rules& rules = call.rules();
-  const auto result = ParseResult(*resultText);
-  if (!result || !Plausible(rules, *result, *run, call.now)) {
+  const auto reject = [&](const char* msg) {
     run->state = RunState::Rejected;
     run->closedAt = call.now;
     call.tx.CloseRun(*run);
-    return Refused("This run's result could not be accepted.");
+    return Refused(msg);
+  };
+  if ((resultText && resultText->size() > kMaxResultText) || (missionsText && missionsText->size() > kMaxMissionsText)) {
+    return reject("This run's result is too large to be accepted.");
+  }
+  const auto result = resultText ? ParseResult(*resultText) : std::nullopt;
+  if (!result || !missionsText || !onboarding || !Plausible(rules, *result, *run, call.now)) {
+    return reject("This run's result could not be accepted.");
   }
   auto character = call.tx.CharacterById(run->characterId);
   if (!character) return Refused("This run is not known.");

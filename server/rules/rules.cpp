@@ -137,8 +137,9 @@ Rules ParseJson(const json& j) {
   r.maxCoinsPerSecond = Get(runs, "max_coins_per_second", r.maxCoinsPerSecond);
   r.maxXpPerSecond = Get(runs, "max_xp_per_second", r.maxXpPerSecond);
   r.maxScorePerSecond = Get(runs, "max_score_per_second", r.maxScorePerSecond);
-  r.resultAllowance = Get(runs, "result_allowance", r.resultAllowance);
   r.startSlackSeconds = Get(runs, "start_slack_seconds", r.startSlackSeconds);
+  r.maxRunsPerMinute = Get(runs, "max_runs_per_minute", r.maxRunsPerMinute);
+  if (r.startSlackSeconds < 0 || r.maxRunsPerMinute < 1) throw std::runtime_error("runs: bad start slack or run rate");
   r.maxMissionEventsPerSecond = Get(runs, "max_mission_events_per_second", r.maxMissionEventsPerSecond);
 
   const json chars = j.at("characters");
@@ -161,6 +162,10 @@ Rules ParseJson(const json& j) {
   r.otpResendWaitSeconds = Get(otp, "resend_wait_seconds", r.otpResendWaitSeconds);
   r.otpResends = Get(otp, "resends", r.otpResends);
   r.otpWindowSeconds = Get(otp, "window_seconds", r.otpWindowSeconds);
+  r.otpEmailSendsPerWindow = Get(otp, "email_sends_per_window", r.otpEmailSendsPerWindow);
+  if (r.otpEmailSendsPerWindow < 1 + r.otpResends) {
+    throw std::runtime_error("otp email_sends_per_window must allow one device's sends");
+  }
   if (r.otpLength < 6 || r.otpLength > 10) throw std::runtime_error("otp length must be 6 to 10 digits");
 
   const json sessions = Get<json>(j, "sessions", json::object());
@@ -216,7 +221,13 @@ Rules ParseJson(const json& j) {
     r.upgrades.push_back(std::move(def));
   }
 
+  const json guests = Get<json>(j, "guests", json::object());
+  r.guestsPerAddressPerHour = Get(guests, "per_address_per_hour", r.guestsPerAddressPerHour);
+  r.guestsPerDevicePerDay = Get(guests, "per_device_per_day", r.guestsPerDevicePerDay);
+
   const json referral = Get<json>(j, "referral", json::object());
+  r.referrerRewardsPerDay = Get(referral, "referrer_rewards_per_day", r.referrerRewardsPerDay);
+  r.redeemMinRunSeconds = Get(referral, "redeem_min_run_seconds", r.redeemMinRunSeconds);
   r.redeemerBonus = Get<int64_t>(referral, "redeemer_bonus", r.redeemerBonus);
   r.referrerBonus = Get<int64_t>(referral, "referrer_bonus", r.referrerBonus);
   r.shareText = Get<std::string>(referral, "share_txt", "");

@@ -121,8 +121,8 @@ struct Rules {
   int maxCoinsPerSecond = 5;
   int maxXpPerSecond = 3;
   int maxScorePerSecond = 2000;
-  int resultAllowance = 50;
-  int startSlackSeconds = 30;
+  int startSlackSeconds = 2;   // s a ride may exceed the time since its get_surf (clock rounding)
+  int maxRunsPerMinute = 10;   // runs an account may open in any 60 s
   int maxMissionEventsPerSecond = 5;
 
   // characters and levels
@@ -140,6 +140,7 @@ struct Rules {
   int otpResendWaitSeconds = 30;
   int otpResends = 3;
   int otpWindowSeconds = 3600;
+  int otpEmailSendsPerWindow = 12;  // codes for one address over all devices in a window
   int sessionTtlDays = 90;
   int grantTtlSeconds = 600;
 
@@ -147,8 +148,14 @@ struct Rules {
   std::vector<StoreCategoryDef> store;
   std::vector<UpgradeDef> upgrades;
 
+  // guests: sign-ups per address hash in an hour and per device in a day (0 = no limit)
+  int guestsPerAddressPerHour = 10;
+  int guestsPerDevicePerDay = 3;
+
   int64_t redeemerBonus = 100;
   int64_t referrerBonus = 150;
+  int referrerRewardsPerDay = 5;    // paid referrals per referrer in a UTC day; later ones pay nothing
+  int redeemMinRunSeconds = 15;     // a code is redeemed only after an accepted run this long
   std::string shareText;
   std::string referralNote;
   int referralCodeLength = 8;

@@ -149,6 +149,26 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "SELECT COUNT(*) FROM (SELECT account_id, MAX(score) AS best FROM runs WHERE state = 1 "
     "AND closed_at >= ?3 AND closed_at < ?4 GROUP BY account_id) t "
     "WHERE t.best > ?2 OR (t.best = ?2 AND t.account_id < ?1)",
+    // GuestSecretHash
+    "SELECT guest_secret_hash FROM accounts WHERE id = ?1",
+    // SetGuestDevice
+    "UPDATE accounts SET device_id = ?2, guest_secret_hash = ?3 WHERE id = ?1 AND guest = 1",
+    // RecordGuestSignup
+    "INSERT INTO guest_signups (address_hash, device_hash, created_at) VALUES (?1, ?2, ?3)",
+    // GuestSignupsFromAddress
+    "SELECT COUNT(*) FROM guest_signups WHERE address_hash = ?1 AND created_at >= ?2",
+    // GuestSignupsFromDevice
+    "SELECT COUNT(*) FROM guest_signups WHERE device_hash = ?1 AND created_at >= ?2",
+    // RunsOpenedSince
+    "SELECT COUNT(*) FROM runs WHERE account_id = ?1 AND opened_at >= ?2",
+    // HasFinishedRun
+    "SELECT 1 FROM runs WHERE account_id = ?1 AND state = 1 AND closed_at - opened_at >= ?2 LIMIT 1",
+    // PaidReferralsSince
+    "SELECT COUNT(*) FROM referrals WHERE referrer = ?1 AND bonus > 0 AND created_at >= ?2",
+    // LatestOtpForDevice
+    "SELECT " OTP_COLUMNS " FROM otps WHERE email = ?1 AND device_id = ?2 ORDER BY id DESC LIMIT 1",
+    // OtpSendsSince
+    "SELECT COALESCE(SUM(sends), 0) FROM otps WHERE email = ?1 AND window_start >= ?2",
 };
 
 #undef ACCOUNT_COLUMNS

@@ -62,6 +62,16 @@ enum class Stmt : int {
   TournamentTop,
   TournamentScore,
   TournamentRank,
+  GuestSecretHash,
+  SetGuestDevice,
+  RecordGuestSignup,
+  GuestSignupsFromAddress,
+  GuestSignupsFromDevice,
+  RunsOpenedSince,
+  HasFinishedRun,
+  PaidReferralsSince,
+  LatestOtpForDevice,
+  OtpSendsSince,
   Count
 };
 

@@ -292,6 +292,37 @@ class SqlTx final : public Tx {
     return Scalar(Stmt::TournamentRank, {accountId, score, from, to}) + 1;
   }
 
+  std::string GuestSecretHash(int64_t accountId) override {
+    return One(Stmt::GuestSecretHash, {accountId}, [](const SqlRow& r) { return r.Text(0); }).value_or("");
+  }
+  bool SetGuestDevice(int64_t accountId, const std::string& deviceHash, const std::string& secretHash) override {
+    return Q(Stmt::SetGuestDevice, {accountId, deviceHash, secretHash}).affected == 1;
+  }
+  void RecordGuestSignup(const std::string& addressHash, const std::string& deviceHash, int64_t now) override {
+    Q(Stmt::RecordGuestSignup, {addressHash, deviceHash, now});
+  }
+  int64_t GuestSignupsFromAddress(const std::string& addressHash, int64_t since) override {
+    return Scalar(Stmt::GuestSignupsFromAddress, {addressHash, since});
+  }
+  int64_t GuestSignupsFromDevice(const std::string& deviceHash, int64_t since) override {
+    return Scalar(Stmt::GuestSignupsFromDevice, {deviceHash, since});
+  }
+  int64_t RunsOpenedSince(int64_t accountId, int64_t since) override {
+    return Scalar(Stmt::RunsOpenedSince, {accountId, since});
+  }
+  bool HasFinishedRun(int64_t accountId, int64_t minSeconds) override {
+    return !Q(Stmt::HasFinishedRun, {accountId, minSeconds}).rows.empty();
+  }
+  int64_t PaidReferralsSince(int64_t referrer, int64_t since) override {
+    return Scalar(Stmt::PaidReferralsSince, {referrer, since});
+  }
+  std::optional<Otp> LatestOtpForDevice(const std::string& email, const std::string& deviceId) override {
+    return One(Stmt::LatestOtpForDevice, {email, deviceId}, ReadOtp);
+  }
+  int64_t OtpSendsSince(const std::string& email, int64_t since) override {
+    return Scalar(Stmt::OtpSendsSince, {email, since});
+  }
+
  private:
   SqlResult Q(Stmt id, const Params& params) {
     if (failed) return {};

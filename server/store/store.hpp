@@ -189,6 +189,26 @@ class Tx {
   virtual int64_t TournamentScore(int64_t accountId, int64_t from, int64_t to) = 0;  // -1 when none
   /// Position of an account with `score` in the event, ties broken by account id as in the list.
   virtual int64_t TournamentRank(int64_t accountId, int64_t score, int64_t from, int64_t to) = 0;
+
+  // Abuse limits: guest secrets, sign-up and run rates, per-device codes, daily referral rewards.
+
+  /// The SHA-256 of the guest's device secret; empty for a guest made before secrets existed.
+  virtual std::string GuestSecretHash(int64_t accountId) = 0;
+  /// Binds a guest to a hashed device id and a secret hash; false when it is not a guest.
+  virtual bool SetGuestDevice(int64_t accountId, const std::string& deviceHash, const std::string& secretHash) = 0;
+  virtual void RecordGuestSignup(const std::string& addressHash, const std::string& deviceHash, int64_t now) = 0;
+  virtual int64_t GuestSignupsFromAddress(const std::string& addressHash, int64_t since) = 0;
+  virtual int64_t GuestSignupsFromDevice(const std::string& deviceHash, int64_t since) = 0;
+  /// Runs the account opened at or after `since`, whatever became of them.
+  virtual int64_t RunsOpenedSince(int64_t accountId, int64_t since) = 0;
+  /// Whether a result of the account was accepted for a run that lasted at least `minSeconds`.
+  virtual bool HasFinishedRun(int64_t accountId, int64_t minSeconds) = 0;
+  /// Referrals of `referrer` that earned a bonus, made at or after `since`.
+  virtual int64_t PaidReferralsSince(int64_t referrer, int64_t since) = 0;
+  /// The latest code of `email` sent to one device.
+  virtual std::optional<Otp> LatestOtpForDevice(const std::string& email, const std::string& deviceId) = 0;
+  /// Codes sent to `email` on every device in windows that started at or after `since`.
+  virtual int64_t OtpSendsSince(const std::string& email, int64_t since) = 0;
 };
 
 enum class StoreError { None, Unavailable };

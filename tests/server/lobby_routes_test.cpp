@@ -105,7 +105,9 @@ TEST(LobbyRoutes, AReferralCodeIsRedeemedOnceAndItsRewardClaimedOnce) {
   const json ref = Call(server, a, "get_dashboarddetails")["referral_details"];
   const std::string code = ref["r_code"];
   EXPECT_EQ(code.size(), 8u);
+  PlayRun(server, a, 100);
   EXPECT_NE(Call(server, a, "redeem_referralcode", {{"r_code", code}})["response_code"], 1);
+  PlayRun(server, b, 100);
   const json redeemed = Call(server, b, "redeem_referralcode", {{"r_code", code}});
   ASSERT_EQ(redeemed["response_code"], 1);
   EXPECT_EQ(redeemed["is_redeemed"], "Y");

@@ -84,6 +84,8 @@ TEST(RunRoutes, UnknownForeignAndImplausibleResultsAreFinalRefusals) {
       {"not json", "score=1"},
       {"a key missing", R"({"score":1,"coins":1,"ride_time":60,"distance":1,"damage":1})"},
       {"a string", R"({"score":"1","coins":1,"ride_time":60,"distance":1,"damage":1,"xp":1})"},
+      {"too large", Result(100, 1, 60, 100, 1, 1) + std::string(2000, ' ')},
+      {"a control character", "{\"score\":1\x01}"},
   };
   for (const auto& [name, result] : implausible) {
     const std::string run = Surf(server, p);

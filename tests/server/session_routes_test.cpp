@@ -31,7 +31,7 @@ TEST(SessionRoutes, AGuestIsKeyedByDeviceAndANewLoginEndsTheOldToken) {
   EXPECT_EQ(login["od_login"], "N");
   EXPECT_FALSE(login["game_tips"].empty());
 
-  const json again = server.Post("play_as_guest", {}, "phone");
+  const json again = server.Post("play_as_guest", {{"guest_secret", first.value("guest_secret", "")}}, "phone");
   EXPECT_EQ(again["aid"], first["aid"]);
   EXPECT_EQ(again["cs_name_screen"], "N");
   EXPECT_EQ(Call(server, p, "get_dashboarddetails")["status"], "UA");

@@ -61,6 +61,15 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     return id;
   }
 
+  static int64_t NewAccountIn(Tx& tx, const std::string& device) {
+    Account a;
+    a.aid = "aid-" + device;
+    a.deviceId = device;
+    a.referralCode = "CODE" + device;
+    a.referralTransId = "trans-" + device;
+    return tx.InsertAccount(a);
+  }
+
   int64_t NewCharacter(int64_t account, const std::string& unit = "101") {
     int64_t id = 0;
     Write([&](Tx& tx) { id = tx.InsertCharacter({0, account, unit, 1, "surfer_kai", 0, 100, 0}); });
@@ -229,6 +238,49 @@ TEST_P(StoreTest, ReferralBonusesAreClaimedOnce) {
     EXPECT_EQ(tx.UnclaimedReferralBonus(referrer), 300);
     EXPECT_EQ(tx.ClaimReferralBonus(referrer), 300);
     EXPECT_EQ(tx.ClaimReferralBonus(referrer), 0);
+  });
+}
+
+TEST_P(StoreTest, AbuseCountersCountWithinTheirWindows) {
+  const int64_t guest = NewAccount("dev");
+  const int64_t c = NewCharacter(guest);
+  Write([&](Tx& tx) {
+    EXPECT_EQ(tx.GuestSecretHash(guest), "");
+    EXPECT_TRUE(tx.SetGuestDevice(guest, "device-hash", "secret-hash"));
+    tx.RecordGuestSignup("addr", "device-hash", 100);
+    tx.RecordGuestSignup("addr", "other", 200);
+    ASSERT_TRUE(tx.InsertRun(MakeRun("short", guest, c)));
+    ASSERT_TRUE(tx.InsertRun(MakeRun("long", guest, c)));
+    tls::Run shortRun = MakeRun("short", guest, c, RunState::Accepted, 10);
+    EXPECT_TRUE(tx.CloseRun(shortRun));
+    tx.InsertReferral(guest, NewAccountIn(tx, "r1"), 150, 500);
+    tx.InsertReferral(guest, NewAccountIn(tx, "r2"), 0, 600);
+    Otp o;
+    o.email = "a@b.com";
+    o.deviceId = "phone";
+    o.sends = 2;
+    o.windowStart = 1000;
+    tx.InsertOtp(o);
+    o.deviceId = "tablet";
+    o.sends = 3;
+    tx.InsertOtp(o);
+  });
+  Write([&](Tx& tx) {
+    EXPECT_EQ(tx.GuestSecretHash(guest), "secret-hash");
+    EXPECT_TRUE(tx.GuestByDevice("device-hash"));
+    EXPECT_EQ(tx.GuestSignupsFromAddress("addr", 100), 2);
+    EXPECT_EQ(tx.GuestSignupsFromAddress("addr", 101), 1);
+    EXPECT_EQ(tx.GuestSignupsFromDevice("device-hash", 0), 1);
+    EXPECT_EQ(tx.RunsOpenedSince(guest, 0), 2);
+    EXPECT_EQ(tx.RunsOpenedSince(guest, 1), 0);
+    EXPECT_TRUE(tx.HasFinishedRun(guest, 10));
+    EXPECT_FALSE(tx.HasFinishedRun(guest, 11));
+    EXPECT_EQ(tx.PaidReferralsSince(guest, 0), 1);
+    EXPECT_EQ(tx.PaidReferralsSince(guest, 501), 0);
+    EXPECT_EQ(tx.LatestOtpForDevice("a@b.com", "tablet")->sends, 3);
+    EXPECT_FALSE(tx.LatestOtpForDevice("a@b.com", "watch"));
+    EXPECT_EQ(tx.OtpSendsSince("a@b.com", 1000), 5);
+    EXPECT_EQ(tx.OtpSendsSince("a@b.com", 1001), 0);
   });
 }
 

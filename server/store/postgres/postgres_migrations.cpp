@@ -128,6 +128,20 @@ CREATE TABLE referrals (
 );
 CREATE INDEX referrals_referrer ON referrals (referrer, claimed);
 )sql"},
+      {2, "abuse_limits", R"sql(
+ALTER TABLE accounts ADD COLUMN guest_secret_hash TEXT NOT NULL DEFAULT '';
+CREATE TABLE guest_signups (
+  id BIGSERIAL PRIMARY KEY,
+  address_hash TEXT NOT NULL,
+  device_hash TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX guest_signups_address ON guest_signups (address_hash, created_at);
+CREATE INDEX guest_signups_device ON guest_signups (device_hash, created_at);
+CREATE INDEX runs_account_opened ON runs (account_id, opened_at);
+CREATE INDEX referrals_referrer_created ON referrals (referrer, created_at);
+CREATE INDEX otps_email_device ON otps (email, device_id, id);
+)sql"},
   };
   return kMigrations;
 }

@@ -72,7 +72,6 @@ TEST_F(GameDataTest, ADamagedRecordGivesAFreshOneAndALogLine) {
                             "{\"coin_balance\": 12, \"nick",  // truncated
                             "[1, 2]",
                             "",
-                            "{\"coin_balance\": \"lots\", \"Sound\": \"loud\"}",
                             "\xFF\xFE\x01"};
   for (const char* bytes : contents) {
     SCOPED_TRACE(bytes);
@@ -86,6 +85,17 @@ TEST_F(GameDataTest, ADamagedRecordGivesAFreshOneAndALogLine) {
     EXPECT_TRUE(logs.Contains("/mydata.dat", tl::LogLevel::Error));
     EXPECT_TRUE(logs.Contains("/usersets.dat", tl::LogLevel::Error));
   }
+}
+
+TEST_F(GameDataTest, AFieldOfTheWrongTypeIsResetAloneAndNamed) {
+  WriteRaw(Path("/mydata.dat"), "{\"coin_balance\": \"lots\", \"nickname\": \"Kai\", \"_token\": \"t-1\"}");
+  tl::RecordingLogSink logs;
+  GameData reread(folder.path);
+  reread.LoadData();
+  EXPECT_EQ(reread.player_details.coin_balance, 0);
+  EXPECT_EQ(reread.player_details.nickname, "Kai");
+  EXPECT_EQ(reread.player_details._token, "t-1");
+  EXPECT_TRUE(logs.Contains("coin_balance", tl::LogLevel::Warn));
 }
 
 TEST_F(GameDataTest, ADamagedPendingResultIsMovedAsideNotDeleted) {

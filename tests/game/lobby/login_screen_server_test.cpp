@@ -78,4 +78,23 @@ TEST_F(LoginAgainstServer, RegistersByEmailWithTheCodeFromTheOutbox) {
   EXPECT_EQ(lobby.log.back(), "proceed");
 }
 
+TEST_F(LoginAgainstServer, AGuestComesBackAfterALogoutWithItsDevicesSecret) {
+  ASSERT_TRUE(server.running());
+  lobby.ShowLogin();
+  screen->OnGuestBtnClick();
+  Settle();
+  const Player_Details& player = GameDataManager::instance->player_data();
+  const std::string aid = player._orvaleId;
+  ASSERT_FALSE(aid.empty());
+  EXPECT_EQ(player._guestSecret.size(), 64u);  // made by the device, sent with the request
+
+  GameDataManager::instance->ClearAllData();  // a sign-out
+  EXPECT_EQ(player._token, "");
+  lobby.ShowLogin();
+  screen->OnGuestBtnClick();
+  Settle();
+  EXPECT_EQ(player._orvaleId, aid);
+  EXPECT_FALSE(player._token.empty());
+}
+
 }  // namespace

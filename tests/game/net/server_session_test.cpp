@@ -196,7 +196,8 @@ TEST_F(RealServerTest, AScriptedSessionCreditsARunOnceHoweverOftenItsResultIsSen
   ASSERT_EQ(surf->jObject["response_code"], 1) << surf->jObject.dump();
   const std::string gameId = surf->jObject["game_token"];
 
-  const json result = {{"score", 900}, {"coins", 40}, {"ride_time", 5}, {"distance", 60}, {"damage", 1}, {"xp", 10}};
+  // Sent at once, so a ride of two seconds: the most the clock's rounding lets a run claim.
+  const json result = {{"score", 900}, {"coins", 10}, {"ride_time", 2}, {"distance", 30}, {"damage", 1}, {"xp", 6}};
   const NetworkManager::FormFields upload = {
       {"game_id", gameId}, {"result", result.dump()}, {"missions", ""}, {"onboarding", "N"}};
   auto first = client.Api("update_score", upload);
@@ -208,7 +209,7 @@ TEST_F(RealServerTest, AScriptedSessionCreditsARunOnceHoweverOftenItsResultIsSen
 
   auto after = client.Api("get_dashboarddetails");
   ASSERT_TRUE(after);
-  EXPECT_EQ(after->jObject["coin_balance"], coinsBefore + 40);
+  EXPECT_EQ(after->jObject["coin_balance"], coinsBefore + 10);
 
   // A result for a run the server does not know is a final answer, not an error popup.
   auto unknown = client.Api("update_score", {{"game_id", std::string(32, 'c')}, {"result", result.dump()},

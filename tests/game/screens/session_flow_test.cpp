@@ -1,6 +1,8 @@
 // The session flow from start-up to the main menu, against a scripted network.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,6 +84,16 @@ std::string FormValue(const tl::HttpFields& form, const std::string& key) {
   }
   return "<none>";
 }
+
+/// A case's name as a test name: every character that is not a letter or digit becomes '_'.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    std::string n;
+    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(*p) ? *p : '_';
+    return n;
+  }
+};
 
 class SessionFlow : public ::testing::Test {
  protected:
@@ -258,12 +270,7 @@ TEST_P(FlowTable, EndsWhereTheRepliesLead) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FlowTable, ::testing::ValuesIn(kFlowCases),
-                         [](const ::testing::TestParamInfo<FlowCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) n += std::isalnum(*p) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, FlowTable, ::testing::ValuesIn(kFlowCases), CaseName{});
 
 TEST_F(SessionFlow, NoTokenLeavesTheLoginScreenUncoveredAndSendsNoLogin) {
   lobby.Start();
@@ -360,12 +367,7 @@ TEST_P(ResendTable, SendsTheStoredResultBeforeTheDashboard) {
   EXPECT_EQ(FormValue(form, "onboarding"), "Y");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResendTable, ::testing::ValuesIn(kResendCases),
-                         [](const ::testing::TestParamInfo<ResendCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) n += std::isalnum(*p) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ResendTable, ::testing::ValuesIn(kResendCases), CaseName{});
 
 TEST_F(SessionFlow, ADamagedStoredResultIsMovedAsideAndNotSent) {
   StoreSession("token-old");
@@ -469,6 +471,157 @@ TEST_F(SessionFlow, APendingReferralWinsAndThePushScreenWaits) {
   Run(5);
   EXPECT_EQ(Current(), ScreenName::ShopScreen);
   EXPECT_EQ(ScreensManager::deepLinkScreen, ScreenName::None);
+}
+
+// A server that answers the flow's own start-up request with an error every time: RETRY asks once
+// more, and a second error offers a fresh login rather than the same RETRY for ever.
+struct StuckCase {
+  const char* name;
+  const char* endpoint;
+  json reply;                 // every reply of `endpoint`
+  const char* secondPopup;    // shown when the request fails again after RETRY
+  ScreenName screenAfterYes;  // after pressing that popup's first button
+  const char* tokenAfterYes;
+};
+
+const json kInvalid = {{"status", "E"}, {"msg", "Invalid request"}};
+const StuckCase kStuckCases[] = {
+    {"a login check that always errs", "check_logindetails", kInvalid,
+     "LOGIN INFO|Invalid request|LOG IN|QUIT|noback", ScreenName::LoginScreen, ""},
+    {"a dashboard that always errs", "get_dashboarddetails", kInvalid, "LOGIN INFO|Invalid request|LOG IN|QUIT|noback",
+     ScreenName::LoginScreen, ""},
+    {"no connection after RETRY still offers RETRY", "check_logindetails", "fail",
+     "ALERT|Check your internet connection|RETRY|QUIT|noback", ScreenName::LoginScreen, "token-old"},
+};
+
+class StuckTable : public SessionFlow, public ::testing::WithParamInterface<StuckCase> {};
+
+TEST_P(StuckTable, ASecondErrorAfterRetryOffersAFreshLogin) {
+  const StuckCase& c = GetParam();
+  server.replies[c.endpoint] = c.reply;
+  StoreSession("token-old");
+  lobby.WritePendingResult(kPendingRun);
+  server.replies["update_score"] = "fail";
+  lobby.Start();
+  Run();
+  ASSERT_EQ(lobby.navigator->popups.size(), 1u) << Popups();
+  lobby.navigator->popups.back().yes();  // RETRY
+  Run();
+  ASSERT_EQ(lobby.navigator->popups.size(), 2u) << Popups();
+  EXPECT_EQ(lobby.navigator->popups.back().Summary(), c.secondPopup);
+  EXPECT_EQ(lobby.navigator->GetMiniOrFullLoadingShowing(), 0);
+  const auto sent = std::count(server.endpoints.begin(), server.endpoints.end(), c.endpoint);
+  EXPECT_EQ(sent, 2);
+  lobby.navigator->popups.back().yes();
+  Run();
+  EXPECT_EQ(Current(), c.screenAfterYes);
+  EXPECT_EQ(lobby.data->Token(), c.tokenAfterYes);
+  EXPECT_TRUE(lobby.HasPendingResult());
+  if (std::string(c.tokenAfterYes).empty()) {
+    EXPECT_EQ(std::count(server.endpoints.begin(), server.endpoints.end(), c.endpoint), sent);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StuckTable, ::testing::ValuesIn(kStuckCases), CaseName{});
+
+// Player records that are valid JSON with values the game cannot use, as a damaged or edited file
+// leaves them: the bad field is reset, the rest kept, and the app starts instead of failing at
+// every start.
+struct RecordCase {
+  const char* name;
+  const char* field;
+  json value;
+  const char* endpoints;
+  ScreenName screen;
+};
+
+const RecordCase kRecordCases[] = {
+    {"an e-mail with a control character", "_emailId", "kai\u0007@example.com",
+     "get_remoteconfig check_logindetails get_dashboarddetails", ScreenName::MainMenu},
+    {"an e-mail over 254 characters", "_emailId", std::string(250, 'k') + "@example.com",
+     "get_remoteconfig check_logindetails get_dashboarddetails", ScreenName::MainMenu},
+    {"an account id over 64 characters", "_orvaleId", std::string(65, 'a'),
+     "get_remoteconfig check_logindetails get_dashboarddetails", ScreenName::MainMenu},
+    {"a token with CR/LF", "_token", "token-old\r\nX-Injected: 1", "get_remoteconfig", ScreenName::LoginScreen},
+    {"a balance beyond an int", "coin_balance", 9223372036854775807LL,
+     "get_remoteconfig check_logindetails get_dashboarddetails", ScreenName::MainMenu},
+    {"a negative balance", "energy", -5, "get_remoteconfig check_logindetails get_dashboarddetails",
+     ScreenName::MainMenu},
+    {"a name of the wrong type", "nickname", json::array({1, 2}),
+     "get_remoteconfig check_logindetails get_dashboarddetails", ScreenName::MainMenu},
+};
+
+class RecordTable : public SessionFlow, public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordTable, ABadFieldIsResetAndTheRestKept) {
+  const RecordCase& c = GetParam();
+  json record = {{"guestUser", false},        {"coin_balance", 12},      {"energy", 3},
+                 {"nickname", "Kai"},         {"rem_time", ""},          {"cs_btn", "Y"},
+                 {"_token", "token-old"},     {"_fcmToken", "fcm-1"},    {"_emailId", "kai@example.com"},
+                 {"_orvaleId", "aid-1"},      {"_guestSecret", std::string(64, 'c')}};
+  record[c.field] = c.value;
+  std::ofstream(folder.path + GameData::kPlayerDataFileName) << record.dump();
+  server.replies["get_dashboarddetails"] = Done({{"char_details", {{"unit_id", "7"}}}});  // balances untouched
+  lobby.Start();
+  Run();
+  EXPECT_EQ(Join(server.endpoints), c.endpoints);
+  EXPECT_EQ(Current(), c.screen);
+  EXPECT_EQ(Popups(), "");
+
+  const Player_Details fresh;
+  const Player_Details& p = lobby.data->player_data();
+  const std::map<std::string, std::pair<std::string, std::string>> fields = {
+      {"_emailId", {p._emailId, "kai@example.com"}},     {"_orvaleId", {p._orvaleId, "aid-1"}},
+      {"_token", {p._token, "token-old"}},               {"nickname", {p.nickname, "Kai"}},
+      {"coin_balance", {std::to_string(p.coin_balance), "12"}}, {"energy", {std::to_string(p.energy), "3"}},
+      {"_fcmToken", {p._fcmToken, "fcm-1"}},             {"_guestSecret", {p._guestSecret, std::string(64, 'c')}}};
+  for (const auto& [name, values] : fields) {
+    const auto& [now, kept] = values;
+    if (name == c.field) {
+      EXPECT_TRUE(now.empty() || now == "0") << name << " was not reset: " << now;
+    } else {
+      EXPECT_EQ(now, kept) << name;
+    }
+  }
+  if (c.screen == ScreenName::MainMenu) {
+    EXPECT_EQ(FormValue(server.forms["check_logindetails"], "email_id"), p._emailId);
+    EXPECT_EQ(FormValue(server.forms["check_logindetails"], "aid"), p._orvaleId);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordTable, ::testing::ValuesIn(kRecordCases), CaseName{});
+
+TEST_F(SessionFlow, NumbersBeyondTheirRangeInADashboardDoNotWrap) {
+  StoreSession("token-old");
+  json reply = Dashboard("7");
+  reply["coin_balance"] = 9223372036854775807LL;
+  reply["player_details"]["coin_balance"] = 9223372036854775807LL;
+  reply["energy_balance"] = 4294967297LL;  // 2^32 + 1 would read as 1
+  reply["referral_details"]["r_bonus"] = 1e300;
+  server.replies["get_dashboarddetails"] = reply;
+  lobby.Start();
+  Run();
+  ASSERT_EQ(Current(), ScreenName::MainMenu);
+  const Player_Details& p = lobby.data->player_data();
+  EXPECT_EQ(p.coin_balance, 0);  // the earlier value stays
+  EXPECT_EQ(p.energy, 0);
+  EXPECT_EQ(p.nickname, "");     // the whole player_details record was refused
+  EXPECT_EQ(lobby.hub->referal_details.r_code, "");
+  EXPECT_EQ(lobby.data->char_details.unit_id, "7");  // the sound parts of the reply still count
+}
+
+TEST_F(SessionFlow, ClearingTheDataKeepsTheGuestSecret) {
+  Player_Details record;
+  record._token = "token-old";
+  record._guestSecret = std::string(64, 'd');
+  lobby.WritePlayerRecord(record);
+  server.replies["check_logindetails"] = Done({{"response_code", 0}, {"msg", "Please log in again."}});
+  lobby.Start();
+  Run();
+  ASSERT_EQ(Current(), ScreenName::LoginScreen);
+  EXPECT_EQ(lobby.data->Token(), "");
+  EXPECT_EQ(GameData::RetrieveData<Player_Details>(folder.path + GameData::kPlayerDataFileName)._guestSecret,
+            std::string(64, 'd'));
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(SessionAgainstServer, AStoredRunResultStaysWhileTheServerIsDownAndGoesAtT
                            false);
     ASSERT_TRUE(surf);
     ASSERT_EQ(surf->jObject.value("response_code", 0), 1) << surf->jObject.dump();
-    const nlohmann::json result = {{"score", 0},    {"coins", kRunCoins}, {"ride_time", 0},
+    const nlohmann::json result = {{"score", 0},    {"coins", kRunCoins}, {"ride_time", 2},
                                    {"distance", 0}, {"damage", 1},        {"xp", 0}};
     first.lobby.WritePendingResult({surf->jObject.value("game_token", ""), "", result.dump()});
 
@@ -158,6 +158,27 @@ TEST_F(SessionAgainstServer, AStoredRunResultStaysWhileTheServerIsDownAndGoesAtT
   EXPECT_FALSE(again.lobby.HasPendingResult());
   EXPECT_EQ(again.lobby.data->player_data().coin_balance, coinsBefore + kRunCoins);  // credited by the server
   EXPECT_FALSE(again.lobby.navigator->isRelaunch);
+}
+
+TEST_F(SessionAgainstServer, APendingResultTheServerRefusesAsTooLargeIsNotSentAgain) {
+  {
+    App first(server, folder.path);
+    first.lobby.Start();
+    ASSERT_TRUE(first.Settle());
+    first.LogInAsGuest();
+    ASSERT_TRUE(first.ReachMainMenu());
+    const CharDetails& character = first.lobby.data->char_details;
+    auto surf = first.Post("get_surf", {{"unit_id", character.unit_id}, {"unit_type", std::to_string(character.unit_type)}},
+                           false);
+    ASSERT_TRUE(surf);
+    const std::string padded = R"({"score":0,"coins":0,"ride_time":1,"distance":0,"damage":1,"xp":0})" + std::string(3000, ' ');
+    first.lobby.WritePendingResult({surf->jObject.value("game_token", ""), "", padded});
+  }
+  App again(server, folder.path);
+  again.lobby.Start();
+  ASSERT_TRUE(again.ReachMainMenu());
+  EXPECT_FALSE(again.lobby.HasPendingResult());  // a definite refusal: resending it could never succeed
+  EXPECT_TRUE(again.lobby.navigator->popups.empty());
 }
 
 }  // namespace
