@@ -216,7 +216,7 @@ TEST(HttpAttacks, ABurstOfConnectionsIsServedFromADeepListenQueue) {
   for (int i = 0; i < kBurst; ++i) {
     threads.emplace_back([&, i] {
       ready.wait();
-      answered += !GuestToken(server.Port(), "burst-" + std::to_string(i)).empty();
+      answered += Answers(server.Port());
     });
   }
   go.set_value();
