@@ -2,10 +2,8 @@
 // lobby set, the menu plays them when it shows and stops them for the profile and the 3D toggle.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
-#include "engine/assets/asset_system.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/fake_device_info.hpp"
@@ -23,8 +21,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class MainMenuEffects : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,14 +31,7 @@ class MainMenuEffects : public ::testing::Test {
     engine->SetService<tl::Input>(&input);
     engine->EnsureModule<tl::RenderSystem>(renderer);
     tweens = std::make_unique<tl::TweenSystem>(*engine);
-    const fs::path content = fs::path(TL_BINARY_DIR) / "content";
-    baked = fs::exists(content / "catalog.json");
-    if (baked) {
-      tl::AssetSystemConfig config;
-      config.builtinCatalogPath = (content / "catalog.json").string();
-      config.localContentFolder = content.string();
-      engine->EnsureModule<tl::AssetSystem>(*engine).InitializeAsync(config);
-    }
+    baked = lobbytest::StartBakedContent(*engine);
     const tl::json lobby = lobbytest::OfflineLobbyDocument();
     engine->scenes().RegisterScene("Lobby", 0, [lobby](tl::Scene& scene) { tl::InstantiateScene(lobby, scene); });
     engine->scenes().LoadScene("Lobby");
