@@ -53,6 +53,10 @@ void NullRenderer::DrawGeometry(TextureHandle texture, std::span<const Vertex> v
   ++stats_.drawCalls;
 }
 
+void NullRenderer::DrawQuads(TextureHandle texture, std::span<const BatchQuad> quads) {
+  if (!quads.empty()) ++stats_.drawCalls;
+}
+
 void NullRenderer::DrawText(const TextDef& text) { ++stats_.drawCalls; }
 
 TextMetrics NullRenderer::MeasureText(const TextDef& text) { return LayoutText(text, *fonts_).metrics; }

@@ -27,6 +27,7 @@ class NullRenderer final : public Renderer {
   void DrawQuad(const QuadDef& quad) override;
   void DrawGeometry(TextureHandle texture, std::span<const Vertex> vertices,
                     std::span<const int> indices) override;
+  void DrawQuads(TextureHandle texture, std::span<const BatchQuad> quads) override;
   void DrawText(const TextDef& text) override;
   TextMetrics MeasureText(const TextDef& text) override;
 

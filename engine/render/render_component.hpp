@@ -27,7 +27,7 @@ struct DrawContext {
   glm::mat4 worldToScreen;
 };
 
-/// Base of the components cameras draw (sprites now; shapes, particles and meshes later). The render
+/// Base of the components cameras draw (sprites, particles, meshes; shapes later). The render
 /// system sorts them by sorting layer, then `sortingOrder`, then depth (farther z first), and tells
 /// their object's components when they enter or leave every camera's view.
 class RenderComponent : public Component {

@@ -28,6 +28,22 @@ std::array<glm::vec2, 4> QuadDef::CornersOf(const glm::mat3& m, const RectF& r) 
   return c;
 }
 
+void AppendBatchQuad(const BatchQuad& quad, std::vector<Vertex>& vertices, std::vector<int>& indices) {
+  const int base = static_cast<int>(vertices.size());
+  const RectF& uv = quad.uv;
+  const glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.x + uv.w, uv.y}, {uv.x + uv.w, uv.y + uv.h}, {uv.x, uv.y + uv.h}};
+  for (int k = 0; k < 4; ++k) vertices.push_back({quad.corners[k], quad.color, uvs[k]});
+  for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
+}
+
+void Renderer::DrawQuads(TextureHandle texture, std::span<const BatchQuad> quads) {
+  if (quads.empty()) return;
+  batchVertices_.clear();
+  batchIndices_.clear();
+  for (const BatchQuad& q : quads) AppendBatchQuad(q, batchVertices_, batchIndices_);
+  DrawGeometry(texture, batchVertices_, batchIndices_);
+}
+
 void Renderer::PushClip(const RectF& screen) {
   RectF next = screen;
   if (!clipStack_.empty()) {

@@ -84,6 +84,14 @@ struct Vertex {
   glm::vec2 uv{0.f};
 };
 
+/// One quad of `DrawQuads`: destination corners (top-left, top-right, bottom-right, bottom-left, px),
+/// a normalised source rect inside the texture (no repeat) and a straight-alpha tint.
+struct BatchQuad {
+  std::array<glm::vec2, 4> corners{};
+  RectF uv{0, 0, 1, 1};
+  Color color = Color::White();
+};
+
 enum class FontStyle { Regular, Bold };
 enum class HorizontalAlign { Left, Center, Right };
 enum class VerticalAlign { Top, Middle, Bottom };
@@ -151,6 +159,10 @@ class Renderer {
   /// Triangles (three indices each) over `vertices`; out-of-range indices refuse the whole call.
   virtual void DrawGeometry(TextureHandle texture, std::span<const Vertex> vertices,
                             std::span<const int> indices) = 0;
+  /// Many quads of one texture (none: flat quads) in one draw, in order. Backends keep their buffers
+  /// between frames, so a batch no larger than the last costs no allocation. The default draws them
+  /// as one `DrawGeometry`.
+  virtual void DrawQuads(TextureHandle texture, std::span<const BatchQuad> quads);
   virtual void DrawText(const TextDef& text) = 0;
   virtual TextMetrics MeasureText(const TextDef& text) = 0;
 
@@ -175,6 +187,11 @@ class Renderer {
 
  private:
   std::vector<RectF> clipStack_;
+  std::vector<Vertex> batchVertices_;  // DrawQuads' default, reused between frames
+  std::vector<int> batchIndices_;
 };
+
+/// Appends the four vertices and six indices of `quad` (corners clockwise from the top-left).
+void AppendBatchQuad(const BatchQuad& quad, std::vector<Vertex>& vertices, std::vector<int>& indices);
 
 }  // namespace tl

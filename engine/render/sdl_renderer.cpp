@@ -343,6 +343,33 @@ void SdlRenderer::DrawGeometry(TextureHandle texture, std::span<const Vertex> ve
   ++stats_.drawCalls;
 }
 
+void SdlRenderer::DrawQuads(TextureHandle texture, std::span<const BatchQuad> quads) {
+  if (!inFrame_ || clipEmpty_ || quads.empty()) return;
+  SDL_Texture* tex = nullptr;
+  if (texture) {
+    auto it = textures_.find(texture.id);
+    if (it == textures_.end()) return;
+    tex = it->second.texture;
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+  }
+  batchVertices_.clear();
+  batchIndices_.clear();
+  for (const BatchQuad& q : quads) {
+    if (!Finite(q.corners) || q.color.a <= 0) continue;
+    const int base = static_cast<int>(batchVertices_.size());
+    const SDL_Color c = ToSdl(q.color);
+    const float u0 = q.uv.x, v0 = q.uv.y, u1 = q.uv.x + q.uv.w, v1 = q.uv.y + q.uv.h;
+    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    for (int k = 0; k < 4; ++k) batchVertices_.push_back({{q.corners[k].x, q.corners[k].y}, c, {us[k], vs[k]}});
+    for (int k : {0, 1, 2, 0, 2, 3}) batchIndices_.push_back(base + k);
+  }
+  if (batchIndices_.empty()) return;
+  SDL_RenderGeometry(renderer_, tex, batchVertices_.data(), static_cast<int>(batchVertices_.size()),
+                     batchIndices_.data(), static_cast<int>(batchIndices_.size()));
+  ++stats_.drawCalls;
+}
+
 void SdlRenderer::DrawText(const TextDef& def) {
   if (!inFrame_ || clipEmpty_ || def.text.empty() || def.color.a <= 0) return;
   const TextLayout layout = LayoutText(def, *fonts_);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/font_cache.hpp"
 #include "engine/render/renderer.hpp"
@@ -11,6 +12,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Vertex;
 
 namespace tl {
 
@@ -52,6 +54,7 @@ class SdlRenderer final : public Renderer {
   void DrawQuad(const QuadDef& quad) override;
   void DrawGeometry(TextureHandle texture, std::span<const Vertex> vertices,
                     std::span<const int> indices) override;
+  void DrawQuads(TextureHandle texture, std::span<const BatchQuad> quads) override;
   void DrawText(const TextDef& text) override;
   TextMetrics MeasureText(const TextDef& text) override;
 
@@ -92,6 +95,8 @@ class SdlRenderer final : public Renderer {
   std::unique_ptr<FontCache> fonts_;
   std::unique_ptr<GlyphRunCache> glyphRuns_;
   RenderStats stats_;
+  std::vector<SDL_Vertex> batchVertices_;  // DrawQuads, reused between frames
+  std::vector<int> batchIndices_;
 };
 
 }  // namespace tl

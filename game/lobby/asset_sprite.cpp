@@ -1,5 +1,6 @@
 #include "game/lobby/asset_sprite.hpp"
 
+#include "engine/render/particle_system.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/ui/ui_image.hpp"
 
@@ -9,6 +10,7 @@ void AssetSprite::Describe(tl::FieldSet<AssetSprite>& f) {
   f.Asset("sprite", &AssetSprite::sprite)
       .Ref("image", &AssetSprite::image)
       .Ref("spriteRenderer", &AssetSprite::spriteRenderer)
+      .Ref("particleSystem", &AssetSprite::particleSystem)
       .Field("whiteWhenLoaded", &AssetSprite::whiteWhenLoaded)
       .Field("sliced", &AssetSprite::sliced);
 }
@@ -16,6 +18,7 @@ void AssetSprite::Describe(tl::FieldSet<AssetSprite>& f) {
 void AssetSprite::Awake() {
   if (!image) image = GetComponent<tl::UiImage>();
   if (!image && !spriteRenderer) spriteRenderer = GetComponent<tl::SpriteRenderer>();
+  if (!image && !spriteRenderer && !particleSystem) particleSystem = GetComponent<tl::ParticleSystem>();
   AddressableManager* gateway = AddressableManager::Instance();
   if (sprite.empty() || !gateway) return;
   tl::Ref<AssetSprite> self(this);
@@ -29,7 +32,11 @@ void AssetSprite::Show(const AddressableManager::SpriteHandle& handle) {
   if (handle.Status() != tl::AsyncOperationStatus::Succeeded || !handle.Result()) return;
   tl::UiImage* target = image.Get();
   if (!target) {
-    if (tl::SpriteRenderer* world = spriteRenderer.Get()) world->sprite = *handle.Result();
+    if (tl::SpriteRenderer* world = spriteRenderer.Get()) {
+      world->sprite = *handle.Result();
+    } else if (tl::ParticleSystem* particles = particleSystem.Get()) {
+      particles->sprite = *handle.Result();
+    }
     return;
   }
   target->sprite = *handle.Result();

@@ -7,11 +7,13 @@
 #include "game/assets/addressable_manager.hpp"
 
 namespace tl {
+class ParticleSystem;
 class SpriteRenderer;
 class UiImage;
 }
 
-/// Puts the sprite of an asset key on an image (or on a world sprite, such as the lobby's scenery)
+/// Puts the sprite of an asset key on an image (or on a world sprite, such as the lobby's scenery, or
+/// on the particles of an effect)
 /// once it has loaded through the asset gateway. The image keeps its plain colour until then (and for
 /// good when the key cannot be loaded), so a screen reads the same without downloaded art. Sprites
 /// stay cached in the gateway for other images.
@@ -23,6 +25,9 @@ class AssetSprite : public tl::Component {
   tl::Ref<tl::UiImage> image;
   /// The world sprite that shows it when there is no image; the one on this object when not set.
   tl::Ref<tl::SpriteRenderer> spriteRenderer;
+  /// The particle system whose particles show it when there is neither; the one on this object when
+  /// not set.
+  tl::Ref<tl::ParticleSystem> particleSystem;
   /// Turns the image's colour white when the sprite arrives, so the art shows in its own colours.
   bool whiteWhenLoaded = true;
   /// Draws the sprite 9-sliced by its border (documents cannot set the image's own type field).

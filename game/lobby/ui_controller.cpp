@@ -13,6 +13,7 @@
 #include "engine/physics/rigidbody_2d.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/prefab/component_registry.hpp"
+#include "engine/render/particle_system.hpp"
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/slider.hpp"
@@ -161,6 +162,8 @@ void UIController::Describe(tl::FieldSet<UIController>& f) {
       .Asset("surferIconSprites", &UIController::surferIconSprites)
       .Ref("crab", &UIController::crab)
       .Ref("boardShadow", &UIController::boardShadow)
+      .Field("vfx_LandingDustPath", &UIController::vfx_LandingDustPath)
+      .Field("vfx_WindFlowPath", &UIController::vfx_WindFlowPath)
       .Ref("beachBall", &UIController::beachBall)
       .Ref("surfButton", &UIController::surfButton)
       .Ref("profileButton", &UIController::profileButton)
@@ -263,6 +266,30 @@ void UIController::OnToggle3DContent(bool show) {
   } else {
     sequenceCrab.Pause();
   }
+  StopLobbyEffects();
+}
+
+// --- The wind and the dust.
+
+tl::ParticleSystem* UIController::LobbyEffect(tl::Ref<tl::ParticleSystem>& effect, const std::string& path,
+                                              bool& warned) {
+  GameManager* hub = GameManager::instance;
+  tl::GameObject* set = hub ? hub->landingObjects.Get() : nullptr;
+  if (!effect && set && !path.empty()) {
+    if (tl::Transform* found = set->transform()->Find(path)) effect = found->gameObject()->GetComponent<tl::ParticleSystem>();
+  }
+  if (!effect && !warned) {
+    warned = true;
+    tl::Log::Warn("main menu: no particle system at \"", path, "\" under the hub's landingObjects; the lobby effect does not play");
+  }
+  return effect.Get();
+}
+
+void UIController::StopLobbyEffects() {
+  for (tl::ParticleSystem* effect : {LobbyEffect(vfx_WindFlow, vfx_WindFlowPath, windWarned_),
+                                     LobbyEffect(vfx_LandingDust, vfx_LandingDustPath, dustWarned_)}) {
+    if (effect) effect->Stop(true, tl::ParticleStopBehavior::StopEmittingAndClear);
+  }
 }
 
 // --- Show and hide.
@@ -334,7 +361,9 @@ void UIController::Show() {
     StartShineSequence();
     MoveButtons(0.f, kButtonInSeconds, true);
     MainMenuHooks::SetPlayerToLobby();
+    if (tl::ParticleSystem* dust = LobbyEffect(vfx_LandingDust, vfx_LandingDustPath, dustWarned_)) dust->Play();
   }
+  if (tl::ParticleSystem* wind = LobbyEffect(vfx_WindFlow, vfx_WindFlowPath, windWarned_)) wind->Play();
 
   const GameDataManager* data = GameDataManager::instance;
   const std::size_t icon = data && data->char_details.gender == 1 ? 0 : 1;
@@ -482,6 +511,7 @@ void UIController::OnClickProfileBtn() {
   LogEvent(kLandingEvent, "profile", kClicked);
   FadeSceneChange(1.f);
   ShowScreenUnlessCurrent(ScreenName::ProfileScreen);
+  StopLobbyEffects();
 }
 
 void UIController::OpenFromMenu(const char* analyticsParam, ScreenName screen) {

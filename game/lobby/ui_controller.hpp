@@ -14,6 +14,7 @@
 
 namespace tl {
 class GameObject;
+class ParticleSystem;
 class RectTransform;
 class Rigidbody2D;
 class Slider;
@@ -73,6 +74,11 @@ class UIController : public Screen_Base {
   std::vector<std::string> surferIconSprites;
   tl::Ref<tl::RectTransform> crab;
   tl::Ref<tl::GameObject> boardShadow;
+  /// The lobby set's landing dust and wind. They stand in the world beside the character, outside
+  /// this screen's document, so documents name them by their path under the hub's `landingObjects`
+  /// ("VFX_WindFlow"), looked up when the menu first plays or stops them.
+  tl::Ref<tl::ParticleSystem> vfx_LandingDust, vfx_WindFlow;
+  std::string vfx_LandingDustPath, vfx_WindFlowPath;
   tl::Ref<tl::Rigidbody2D> beachBall;
   /// The greeting lines of the male and the female character.
   std::vector<SoundType> CharacterIntro, f_CharacterIntro;
@@ -135,8 +141,13 @@ class UIController : public Screen_Base {
   /// "as ranking": the fade's object off, the fade to opaque, the screen unless current.
   void OpenFromMenu(const char* analyticsParam, ScreenName screen);
   void OnSurfReply(const ResponseData& response);
+  /// The effect, found by its path the first time; null (with one warning) when there is none.
+  tl::ParticleSystem* LobbyEffect(tl::Ref<tl::ParticleSystem>& effect, const std::string& path, bool& warned);
+  /// Stops the wind and the dust and clears their particles.
+  void StopLobbyEffects();
   void Listen(const tl::Ref<CustomButton>& button, std::function<void()> handler);
 
+  bool dustWarned_ = false, windWarned_ = false;
   tl::Subscription toggle3DSubscription_;
   std::vector<tl::Subscription> buttonSubscriptions_;
 };

@@ -37,6 +37,9 @@ constexpr const char* kCatalogHashName = "catalog.sha256";
 constexpr const char* kCacheName = "bake-cache.json";
 constexpr std::uintmax_t kMaxSourceBytes = std::uintmax_t{256} << 20;  // 256 MiB
 constexpr std::string_view kGeneratedPrefix = "generated/";  // sources of the generated content folder
+constexpr const char* kResourcesFolder = "resources";  // the build's resources, shipped beside the bundles
+// Folders of the resources that hold prefab documents: screens and parts, and the run's effects.
+constexpr const char* kResourceDocumentFolders[] = {"prefabs", "GameVfx"};
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -112,6 +115,7 @@ class BakeRun {
     LoadCache();
     BakeAll();
     CheckReferences();
+    CheckResourceDocuments();
     if (errorCount == 0) {
       WriteOutputs();
     }
@@ -340,9 +344,65 @@ class BakeRun {
     RemoveTempDir();
   }
 
+  // Prefab documents may nest other documents by key: the bundle prefabs of this bake and the
+  // resources' documents. They stand in the prefab library while the checks run, and leave it after.
+  void LendToLibrary(const std::string& key, nlohmann::json doc) {
+    PrefabLibrary::Instance().Add(key, std::move(doc));
+    lentKeys.push_back(key);
+  }
+
+  // The build's resources are not baked, but their prefab and effect documents are checked like
+  // bundle prefabs: components, fields, references, and asset keys of this bake.
+  void CheckResourceDocuments() {
+    const fs::path resources = contentDir / kResourcesFolder;
+    std::vector<std::pair<std::string, nlohmann::json>> docs;  // source path, document
+    for (const char* folder : kResourceDocumentFolders) {
+      std::error_code ec;
+      if (!fs::is_directory(resources / folder, ec)) {
+        continue;
+      }
+      for (auto it = fs::recursive_directory_iterator(resources / folder, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".json") {
+          continue;
+        }
+        const std::string source = fs::relative(it->path(), contentDir, ec).generic_string();
+        const auto text = ReadWholeFile(it->path());
+        auto doc = nlohmann::json::parse(text.value_or(""), nullptr, false);
+        if (!text || doc.is_discarded() || !doc.is_object()) {
+          Error(source, "is not a JSON object");
+          continue;
+        }
+        LendToLibrary(fs::relative(it->path(), resources, ec).replace_extension().generic_string(), doc);
+        docs.emplace_back(source, std::move(doc));
+      }
+    }
+    auto known = [&](std::string_view key) {
+      return assets.contains(std::string(key)) || PrefabLibrary::Instance().Find(key) != nullptr;
+    };
+    for (const auto& [source, doc] : docs) {
+      std::vector<std::string> problems;
+      ValidatePrefabDocument(doc, known, problems);
+      for (const auto& problem : problems) {
+        Error(source, problem);
+      }
+    }
+    if (!docs.empty()) {
+      progress << "Checked " << docs.size() << " documents of the resources.\n";
+    }
+  }
+
   // Materials and prefabs may only name assets that this bake makes; each such name ties their bundle
   // to the bundle of the named asset.
   void CheckReferences() {
+    for (auto& [key, baked] : assets) {
+      if (baked.spec->type == AssetType::Prefab) {
+        auto doc = nlohmann::json::parse(baked.data, nullptr, false);
+        if (doc.is_object()) {
+          LendToLibrary(key, std::move(doc));
+        }
+      }
+    }
     for (auto& [key, baked] : assets) {
       const AssetSpec& spec = *baked.spec;
       auto refer = [&](std::string_view target) {
@@ -463,6 +523,10 @@ class BakeRun {
   }
 
   BakeReport Finish() {
+    for (const auto& key : lentKeys) {
+      PrefabLibrary::Instance().Remove(key);
+    }
+    lentKeys.clear();
     report.assets = manifest.assets.size();
     report.ok = errorCount == 0;
     if (!report.ok) {
@@ -504,6 +568,7 @@ class BakeRun {
   fs::path generatedDir;
   fs::path outDir;
   std::size_t errorCount = 0;
+  std::vector<std::string> lentKeys;  // keys put in the prefab library for the checks
   BakeReport report;
   BakeManifest manifest;
   BakeCache cache;

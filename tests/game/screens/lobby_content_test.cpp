@@ -72,14 +72,7 @@ class LobbyContent : public ::testing::Test {
     engine->SetService<tl::Input>(&input);
     engine->EnsureModule<tl::RenderSystem>(*sdl);
     tweens = std::make_unique<tl::TweenSystem>(*engine);
-    const fs::path content = fs::path(TL_BINARY_DIR) / "content";
-    baked = fs::exists(content / "catalog.json");
-    if (baked) {
-      tl::AssetSystemConfig config;
-      config.builtinCatalogPath = (content / "catalog.json").string();
-      config.localContentFolder = content.string();
-      engine->EnsureModule<tl::AssetSystem>(*engine).InitializeAsync(config);
-    }
+    baked = lobbytest::StartBakedContent(*engine);
 
     const tl::json lobby = lobbytest::OfflineLobbyDocument();
     engine->scenes().RegisterScene("Lobby", 0, [this, lobby](tl::Scene& scene) {

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/asset_system.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/prefab/prefab_document.hpp"
 
 namespace lobbytest {
@@ -26,6 +28,18 @@ inline nlohmann::json OfflineLobbyDocument() {
   };
   stopFlow(stopFlow, lobby);
   return lobby;
+}
+
+/// Starts `engine`'s asset system on the build's baked content folder, when the build has one, so the
+/// lobby shows its art; returns whether it does.
+inline bool StartBakedContent(tl::Engine& engine) {
+  const std::filesystem::path content = std::filesystem::path(TL_BINARY_DIR) / "content";
+  if (!std::filesystem::exists(content / "catalog.json")) return false;
+  tl::AssetSystemConfig config;
+  config.builtinCatalogPath = (content / "catalog.json").string();
+  config.localContentFolder = content.string();
+  engine.EnsureModule<tl::AssetSystem>(engine).InitializeAsync(config);
+  return true;
 }
 
 }  // namespace lobbytest

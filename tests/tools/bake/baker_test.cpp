@@ -287,6 +287,43 @@ TEST_F(BakerTest, AValidPrefabBakesAndTiesItsBundleToTheKeysItNames) {
   EXPECT_EQ(catalog.catalog->bundles.at("extras").dependencies, std::vector<std::string>{"ui"});
 }
 
+TEST_F(BakerTest, EffectDocumentsOfTheResourcesAreCheckedNamingFileAndPath) {
+  const std::string good = R"({"name": "Dust", "components": [
+      {"type": "ParticleSystem", "main": {"startLifetime": [0.5, 1]}, "emission": {"bursts": [{"count": 4}]}},
+      {"type": "BakeProbe", "sprite": "ui/box"}]})";
+  WriteFile(content / "resources/GameVfx/Dust.json", good);
+  ASSERT_TRUE(Bake().ok) << errors.str();
+  EXPECT_NE(progress.str().find("Checked 1 documents of the resources"), std::string::npos) << progress.str();
+
+  struct Case {
+    const char* file;
+    const char* document;
+    const char* expected;
+  } cases[] = {
+      {"GameVfx/Dust.json",
+       R"({"name": "Dust", "components": [{"type": "ParticleSystem", "emission": {"bursts": [{"count": -1}]}}]})",
+       "resources/GameVfx/Dust.json: Dust: ParticleSystem.emission: /bursts/0/count: must be whole numbers"},
+      {"GameVfx/Dust.json", R"({"name": "Dust", "components": [{"type": "BakeProbe", "sprite": "vfx/none"}]})",
+       "resources/GameVfx/Dust.json: Dust: BakeProbe.sprite: unknown asset key \"vfx/none\""},
+      {"prefabs/vfx/wind.json", R"({"name": "Wind", "children": [{"prefab": "prefabs/vfx/missing"}]})",
+       "resources/prefabs/vfx/wind.json: Wind: no prefab document \"prefabs/vfx/missing\""},
+      {"GameVfx/Spark.json", "[1, 2]", "resources/GameVfx/Spark.json: is not a JSON object"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(content / "resources");
+    fs::remove_all(out);
+    WriteFile(content / "resources" / c.file, c.document);
+    EXPECT_FALSE(Bake().ok) << c.file;
+    EXPECT_NE(errors.str().find(c.expected), std::string::npos) << errors.str();
+    EXPECT_FALSE(fs::exists(out / "catalog.json")) << c.file;
+  }
+  // A document may nest another of the resources by its path.
+  fs::remove_all(content / "resources");
+  WriteFile(content / "resources/GameVfx/Dust.json", good);
+  WriteFile(content / "resources/prefabs/lobby.json", R"({"name": "Set", "children": [{"prefab": "GameVfx/Dust"}]})");
+  EXPECT_TRUE(Bake().ok) << errors.str();
+}
+
 TEST_F(BakerTest, ABundleDroppedFromTheManifestIsRemoved) {
   ASSERT_TRUE(Bake().ok) << errors.str();
   ASSERT_TRUE(fs::exists(out / "extras.tlbundle"));
