@@ -206,7 +206,7 @@ void NetworkManager::OnReply(Request& request, tl::HttpResponse&& reply) {
     } else {
       tl::Log::Warn("API == ", request.endpoint, " == HTTP ", reply.status, ", no reply envelope");
     }
-    HandleTransportFailure(request);
+    HandleTransportFailure(request, reply.ok() ? reply.status : 0);
     return;
   }
 
@@ -239,9 +239,11 @@ void NetworkManager::OnReply(Request& request, tl::HttpResponse&& reply) {
   if (request.callback) request.callback(response);
 }
 
-void NetworkManager::HandleTransportFailure(Request& request) {
+void NetworkManager::HandleTransportFailure(Request& request, int httpStatus) {
   if (request.ignoreError) {
-    if (request.callback) request.callback(GetErrorResponseData(kNoInternetMsg, ErrorKind::Transport));
+    ResponseData failed = GetErrorResponseData(kNoInternetMsg, ErrorKind::Transport);
+    if (httpStatus > 0) failed.statusCode = httpStatus;
+    if (request.callback) request.callback(failed);
     return;
   }
   INetworkUi* ui = networkUi.Get();

@@ -107,7 +107,9 @@ class NetworkManager : public tl::Component, public IImageDownloader {
   void StartRequest(std::shared_ptr<Request> request, FormFields fields, std::map<std::string, std::string> headers,
                     int timeOut);
   void OnReply(Request& request, tl::HttpResponse&& reply);
-  void HandleTransportFailure(Request& request);
+  /// `httpStatus`: the status of a reply that came without an envelope (0: no reply at all); a
+  /// caller that ignores errors sees it as the response's status code.
+  void HandleTransportFailure(Request& request, int httpStatus = 0);
   void HandleRefusedSession(Request& request, const std::string& msg);
   void HandleServerError(Request& request, const std::string& msg);
   /// The forced-update or maintenance switch of a reply; true when one of them stopped the reply.

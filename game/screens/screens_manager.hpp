@@ -52,6 +52,7 @@ class ScreensManager : public tl::Component,
   static constexpr float kLobbySoundsDelay = 2.f;     // s of scaled time after start-up
   static constexpr int kSessionRequestTimeOut = 10;   // s: login check, takeover, dashboard
   static constexpr int kSurfDataTimeOut = 20;         // s: update_score
+  static constexpr int kHttpPayloadTooLarge = 413;    // the server will never take a result this large
   static constexpr int kLogoutTimeOut = 45;           // s: logout from the other-device prompt
   /// Preferences key of the app version that last got past the login.
   static constexpr const char* kOldAppVersionKey = "OldAppVersion";

@@ -390,8 +390,9 @@ void ScreensManager::SendSurfDataToServer(FormFields fields, bool canSendData,
       "update_score", std::move(fields),
       [self, callback](const ResponseData& response) {
         if (self) self->isRelaunch = TextOf(response.jObject, "relaunch") == "Y";
-        // Kept after a failure, so the next login (or the sync button) sends it again.
-        if (!response.isError && !response.isTimeOut) {
+        // Kept after a failure, so the next login (or the sync button) sends it again; a body the
+        // server refuses for its size would be refused at every login, so it goes too.
+        if ((!response.isError && !response.isTimeOut) || response.statusCode == kHttpPayloadTooLarge) {
           if (GameDataManager* data = GameDataManager::instance) data->gameData.DeleteSurfData();
         }
         if (callback) callback(response);

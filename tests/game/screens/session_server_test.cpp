@@ -160,7 +160,9 @@ TEST_F(SessionAgainstServer, AStoredRunResultStaysWhileTheServerIsDownAndGoesAtT
   EXPECT_FALSE(again.lobby.navigator->isRelaunch);
 }
 
-TEST_F(SessionAgainstServer, APendingResultTheServerRefusesAsTooLargeIsNotSentAgain) {
+class TooLargeResult : public SessionAgainstServer, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(TooLargeResult, APendingResultTheServerRefusesAsTooLargeIsNotSentAgain) {
   {
     App first(server, folder.path);
     first.lobby.Start();
@@ -171,7 +173,10 @@ TEST_F(SessionAgainstServer, APendingResultTheServerRefusesAsTooLargeIsNotSentAg
     auto surf = first.Post("get_surf", {{"unit_id", character.unit_id}, {"unit_type", std::to_string(character.unit_type)}},
                            false);
     ASSERT_TRUE(surf);
-    const std::string padded = R"({"score":0,"coins":0,"ride_time":1,"distance":0,"damage":1,"xp":0})" + std::string(3000, ' ');
+    // Over the result's own limit (refused by the route) and over the whole body's limit (refused
+    // by the HTTP layer before the route sees it).
+    const std::size_t padding = GetParam();
+    const std::string padded = R"({"score":0,"coins":0,"ride_time":1,"distance":0,"damage":1,"xp":0})" + std::string(padding, ' ');
     first.lobby.WritePendingResult({surf->jObject.value("game_token", ""), "", padded});
   }
   App again(server, folder.path);
@@ -180,5 +185,6 @@ TEST_F(SessionAgainstServer, APendingResultTheServerRefusesAsTooLargeIsNotSentAg
   EXPECT_FALSE(again.lobby.HasPendingResult());  // a definite refusal: resending it could never succeed
   EXPECT_TRUE(again.lobby.navigator->popups.empty());
 }
+INSTANTIATE_TEST_SUITE_P(Sizes, TooLargeResult, ::testing::Values(3000, 70000));
 
 }  // namespace
