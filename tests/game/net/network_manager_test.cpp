@@ -141,7 +141,9 @@ TEST_F(NetworkManagerTest, TheReplyEnvelopeDecidesBetweenPopupsAndTheCallback) {
       {"no status", tl::FakeHttpClient::Make(200, R"({"msg":"x","response_code":1})"), false, true, "none", alert},
       {"status not text", tl::FakeHttpClient::Make(200, R"({"status":1})"), false, true, "none", alert},
       {"time-out, ignored", timeOut, true, true, noNet, {}},
-      {"500, ignored", tl::FakeHttpClient::Make(500, "{}"), true, true, noNet, {}},
+      // The caller learns the status of a reply that had no envelope (a body too large is final).
+      {"500, ignored", tl::FakeHttpClient::Make(500, "{}"), true, true,
+       "timeout 500 Internet connection required to sync your data", {}},
       {"UA", ok(ua), false, true, "none",
        {"hide", "relaunch clear", "popup ACCESS DENIED|Your session has ended.|GOT IT||back"}},
       {"UA, ignored all the same", ok(ua), true, true, "none",
