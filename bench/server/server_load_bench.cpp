@@ -3,7 +3,7 @@
 // and (when a PostgreSQL server is named) on PostgreSQL, beside the rate of bare single-row SQLite
 // inserts measured in the same run. One table; every cell is a fixed time of load.
 //
-//   tls_server_bench [--seconds S] [--clients 1,64] [--postgres URL]
+//   tls_server_bench [--seconds S] [--clients 1,64] [--postgres URL] [--only "run upload"]
 //   tls_server_bench --soak 60 [--clients 64] [--postgres URL]
 //
 // --soak runs the upload load alone for the given time, then stops the server and reads every
@@ -54,6 +54,7 @@ struct Options {
   std::vector<int> clients = {1, 64};
   std::string postgresUrl;
   double soakSeconds = 0;
+  std::string only;  // one load by name ("run upload"); empty: all
 };
 
 httplib::Client Connect(int port) {
@@ -256,6 +257,7 @@ std::vector<BenchPlayer> MakePlayers(int port, int count, const std::string& pre
 
 /// Single-row inserts, one transaction each, on a fresh file with the server's journal settings.
 double BareSqliteInsertRate(const std::filesystem::path& dir, double seconds) {
+  tls::PrepareSqliteLibrary();  // the library set up as the server sets it up
   sqlite3* db = nullptr;
   if (sqlite3_open((dir / "bare.db").string().c_str(), &db) != SQLITE_OK) return 0;
   sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
@@ -359,6 +361,7 @@ int RunTable(const Options& options) {
     const std::pair<const char*, bool (*)(httplib::Client&, const BenchPlayer&, std::vector<float>*)> loads[] = {
         {"hello", Hello}, {"remoteconfig", RemoteConfig}, {"dashboard", Dashboard}, {"run upload", RunUpload}};
     for (const auto& [name, item] : loads) {
+      if (!options.only.empty() && options.only != name) continue;
       for (int clients : options.clients) {
         const CellResult r = Load(server.Port(), players, clients, options.seconds, item);
         char versusBare[32] = "";
@@ -483,6 +486,8 @@ int main(int argc, char** argv) {
       options.clients = ParseList(value);
     } else if (flag == "--postgres") {
       options.postgresUrl = value;
+    } else if (flag == "--only") {
+      options.only = value;
     } else if (flag == "--soak") {
       options.soakSeconds = std::atof(value.c_str());
     } else {

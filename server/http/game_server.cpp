@@ -150,7 +150,9 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
   Reply reply;
   std::vector<std::function<bool()>> afterCommit;
   Reply afterCommitFailure;
-  const StoreError error = store.Run(route->write, [&](Tx& tx) {
+  std::vector<std::pair<std::string, std::function<Reply()>>> replyAfterCommit;
+  const TxMode mode = route->write ? TxMode::Write : (needsToken || route->readsData) ? TxMode::Read : TxMode::NoData;
+  const StoreError error = store.Run(mode, [&](Tx& tx) {
     Call call{form, tx, *context};
     call.now = clock.Now();
     call.deviceId = *deviceId;
@@ -183,13 +185,19 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
     reply = route->handler(call);
     afterCommit = std::move(call.afterCommit);
     afterCommitFailure = std::move(call.afterCommitFailure);
+    replyAfterCommit = std::move(call.replyAfterCommit);
   });
   if (error != StoreError::None) return {200, Failed(kBusy)};
+  bool stepsDone = true;
   for (const auto& step : afterCommit) {
     if (!step()) {
       reply = afterCommitFailure;
+      stepsDone = false;
       break;
     }
+  }
+  if (stepsDone) {
+    for (const auto& [key, build] : replyAfterCommit) reply[key] = build();
   }
   if (reply.value("status", "") == "S") {
     AddAppConfig(reply, false);
