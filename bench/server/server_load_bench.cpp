@@ -11,6 +11,7 @@
 // TL_BENCH_PG_URL may name the PostgreSQL server instead of --postgres.
 #include "server/store/postgres/postgres_connection.hpp"
 #include "server/store/sqlite/sqlite_connection.hpp"
+#include "tests/server/server_child.hpp"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -77,70 +78,33 @@ json Post(httplib::Client& client, const BenchPlayer& p, const std::string& endp
   return reply.is_object() ? reply : json::object();
 }
 
-/// A tidelark-server child process over one store; stopped with SIGTERM when destroyed.
-class ServerChild {
- public:
-  ServerChild(const std::filesystem::path& dir, const std::string& database) {
-    {
-      // The tree's rules, except that runs wear nothing, so one surfer can ride without end.
-      std::ifstream in(std::string(TL_SOURCE_DIR) + "/server/config/rules.json");
-      json rules = json::parse(in, nullptr, false);
-      rules["runs"]["energy_per_run"] = 0;
-      rules["runs"]["damage_per_run"] = 0;
-      std::ofstream(dir / "rules.json") << rules.dump();
-      std::ifstream configIn(std::string(TL_SOURCE_DIR) + "/server/config/dev.json");
-      json config = json::parse(configIn, nullptr, false);
-      config["threads"] = kServerThreads;
-      config["rules"] = (dir / "rules.json").string();
-      std::ofstream(dir / "config.json") << config.dump();
-    }
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      // Whatever the server logs must not fill a pipe nobody reads.
-      const std::string log = (dir / "server.log").string();
-      if (std::FILE* f = std::fopen(log.c_str(), "w")) dup2(fileno(f), STDERR_FILENO);
-      const std::string data = dir.string();
-      const std::string config = (dir / "config.json").string();
-      std::vector<std::string> args = {TLS_SERVER_BINARY, "--config", config,  "--listen",      "127.0.0.1:0",
-                                       "--data-dir",      data,       "--api-key", kApiKey, "--bench-routes"};
-      if (!database.empty()) {
-        args.push_back("--database");
-        args.push_back(database);
-      }
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    output = fdopen(out[0], "r");
-    char line[160] = {};
-    if (output && std::fgets(line, sizeof line, output)) std::sscanf(line, "listening on 127.0.0.1:%d", &port);
+/// A tidelark-server over one store in `dir` (rules and config written there, stderr to
+/// server.log), with runs that wear nothing so that one surfer can ride without end.
+std::unique_ptr<tls::test::ServerChild> StartServer(const std::filesystem::path& dir, const std::string& database) {
+  std::filesystem::create_directories(dir);
+  std::ifstream in(std::string(TL_SOURCE_DIR) + "/server/config/rules.json");
+  json rules = json::parse(in, nullptr, false);
+  rules["runs"]["energy_per_run"] = 0;
+  rules["runs"]["damage_per_run"] = 0;
+  std::ofstream(dir / "rules.json") << rules.dump();
+  std::ifstream configIn(std::string(TL_SOURCE_DIR) + "/server/config/dev.json");
+  json config = json::parse(configIn, nullptr, false);
+  config["threads"] = kServerThreads;
+  config["rules"] = (dir / "rules.json").string();
+  std::ofstream(dir / "config.json") << config.dump();
+  std::vector<std::string> args = {"--config",  (dir / "config.json").string(), "--listen", "127.0.0.1:0",
+                                   "--data-dir", dir.string(), "--api-key", kApiKey, "--bench-routes"};
+  if (!database.empty()) {
+    args.push_back("--database");
+    args.push_back(database);
   }
-  ~ServerChild() { Stop(); }
-
-  void Stop() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-      pid = -1;
-    }
-    if (output) std::fclose(output);
-    output = nullptr;
+  auto server = std::make_unique<tls::test::ServerChild>(TLS_SERVER_BINARY, args, dir / "server.log");
+  if (server->Port() == 0) {
+    std::fprintf(stderr, "the server did not start (see %s)\n", (dir / "server.log").c_str());
+    return nullptr;
   }
-  int Port() const { return port; }
-
- private:
-  pid_t pid = -1;
-  std::FILE* output = nullptr;
-  int port = 0;
-};
+  return server;
+}
 
 struct CellResult {
   double rate = 0;  // items per second
@@ -347,23 +311,15 @@ int RunTable(const Options& options) {
   std::unique_ptr<PostgresScratch> scratch;
   int status = 0;
   for (const Backend& backend : Backends(options, scratch)) {
-    const auto dir = root / backend.label;
-    std::filesystem::create_directories(dir);
-    ServerChild server(dir, backend.database);
-    if (server.Port() == 0) {
-      std::fprintf(stderr, "the %s server did not start (see %s)\n", backend.label.c_str(),
-                   (dir / "server.log").c_str());
-      status = 1;
-      continue;
-    }
-    const auto players = MakePlayers(server.Port(), maxClients, "bench-device-");
+    const auto server = StartServer(root / backend.label, backend.database);
+    const auto players = server ? MakePlayers(server->Port(), maxClients, "bench-device-") : std::vector<BenchPlayer>{};
     if (players.empty()) return 1;
     const std::pair<const char*, bool (*)(httplib::Client&, const BenchPlayer&, std::vector<float>*)> loads[] = {
         {"hello", Hello}, {"remoteconfig", RemoteConfig}, {"dashboard", Dashboard}, {"run upload", RunUpload}};
     for (const auto& [name, item] : loads) {
       if (!options.only.empty() && options.only != name) continue;
       for (int clients : options.clients) {
-        const CellResult r = Load(server.Port(), players, clients, options.seconds, item);
+        const CellResult r = Load(server->Port(), players, clients, options.seconds, item);
         char versusBare[32] = "";
         if (item == RunUpload && bare > 0) std::snprintf(versusBare, sizeof versusBare, "  %.2f x bare", r.rate / bare);
         std::printf("%-9s %-13s %7d %12.0f %9.2f %9.2f %8lld%s\n", backend.label.c_str(), name, clients, r.rate,
@@ -386,25 +342,23 @@ int RunSoak(const Options& options) {
   int status = 0;
   for (const Backend& backend : Backends(options, scratch)) {
     const auto dir = root / backend.label;
-    std::filesystem::create_directories(dir);
-    ServerChild server(dir, backend.database);
-    if (server.Port() == 0) return 1;
-    const auto players = MakePlayers(server.Port(), clients, "soak-device-");
+    const auto server = StartServer(dir, backend.database);
+    const auto players = server ? MakePlayers(server->Port(), clients, "soak-device-") : std::vector<BenchPlayer>{};
     if (players.empty()) return 1;
     int64_t startCoins = 0;
     {
-      auto client = Connect(server.Port());
+      auto client = Connect(server->Port());
       startCoins = Post(client, players[0], "get_dashboarddetails").value("coin_balance", int64_t{-1});
     }
     std::vector<int64_t> confirmed(players.size(), 0);
-    std::atomic<int64_t> failed{0}, latencyOver25{0};
+    std::atomic<int64_t> failed{0};
     std::atomic<bool> stop{false};
     std::vector<std::vector<float>> latencies(players.size());
     std::vector<std::thread> threads;
     const auto start = Clock::now();
     for (std::size_t t = 0; t < players.size(); ++t) {
       threads.emplace_back([&, t] {
-        auto client = Connect(server.Port());
+        auto client = Connect(server->Port());
         while (!stop.load(std::memory_order_relaxed)) {
           if (RunUpload(client, players[t], &latencies[t])) {
             ++confirmed[t];
@@ -418,7 +372,7 @@ int RunSoak(const Options& options) {
     stop = true;
     for (auto& thread : threads) thread.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    server.Stop();
+    server->Stop(SIGTERM);
 
     std::vector<float> all;
     for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());

@@ -408,15 +408,19 @@ StoreError SqlStore::RunAlone(bool write, const std::function<void(Tx&)>& work) 
   return StoreError::None;
 }
 
-StoreError SqlStore::RunQueued(const std::function<void(Tx&)>& work) {
-  Job job;
-  job.work = &work;
+void SqlStore::Submit(Job& job) {
   {
     std::lock_guard lock(queueMutex);
     queue.push_back(&job);
   }
   queueSignal.notify_one();
   job.state.wait(Job::kPending);
+}
+
+StoreError SqlStore::RunQueued(const std::function<void(Tx&)>& work) {
+  Job job;
+  job.work = &work;
+  Submit(job);
   if (job.exception) std::rethrow_exception(job.exception);
   return job.state.load() == Job::kDone ? StoreError::None : StoreError::Unavailable;
 }
@@ -424,12 +428,7 @@ StoreError SqlStore::RunQueued(const std::function<void(Tx&)>& work) {
 void SqlStore::BetweenWrites(const std::function<void()>& task) {
   Job job;
   job.between = &task;
-  {
-    std::lock_guard lock(queueMutex);
-    queue.push_back(&job);
-  }
-  queueSignal.notify_one();
-  job.state.wait(Job::kPending);
+  Submit(job);
 }
 
 void SqlStore::Finish(Job* job, int state) {

@@ -63,6 +63,8 @@ class SqlStore : public Store {
 
   StoreError RunAlone(bool write, const std::function<void(Tx&)>& work);
   StoreError RunQueued(const std::function<void(Tx&)>& work);
+  /// Queues a job for the writer thread and blocks until it has finished.
+  void Submit(Job& job);
   void WriterLoop();
   /// Runs one request in a savepoint; false when the transaction itself broke.
   bool RunJob(Job& job);

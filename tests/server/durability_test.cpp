@@ -1,6 +1,7 @@
 // The real tidelark-server binary and its SQLite file: killed outright under a load of run uploads,
 // it comes back with every confirmed run credited exactly once; a damaged file stops it at start.
 #include "server/store/sqlite/sqlite_connection.hpp"
+#include "tests/server/server_child.hpp"
 #include "tests/server/test_server.hpp"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace tls::test {
@@ -23,57 +20,14 @@ namespace {
 constexpr const char* kKey = "durability-key";
 constexpr int64_t kRunCoins = 5;  // what each uploaded run below earns
 
-/// One server process on a data folder; `Kill` ends it the way a crash does.
-class ServerChild {
- public:
-  explicit ServerChild(const std::filesystem::path& dataDir) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      if (std::FILE* log = std::fopen((dataDir / "server.log").c_str(), "a")) dup2(fileno(log), STDERR_FILENO);
-      const std::string data = dataDir.string();
-      const std::string rules = (dataDir / "rules.json").string();
-      execl(TLS_SERVER_BINARY, TLS_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data-dir", data.c_str(), "--api-key",
-            kKey, "--rules", rules.c_str(), nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    output = fdopen(out[0], "r");
-    char line[160] = {};
-    if (output && std::fgets(line, sizeof line, output)) std::sscanf(line, "listening on 127.0.0.1:%d", &port);
-  }
-  ~ServerChild() { Stop(SIGTERM); }
-
-  /// Sends `signal` and waits; the exit status.
-  int Stop(int signal) {
-    int status = 0;
-    if (pid > 0) {
-      kill(pid, signal);
-      waitpid(pid, &status, 0);
-      pid = -1;
-    }
-    if (output) std::fclose(output);
-    output = nullptr;
-    return status;
-  }
-  /// Waits for a server that ends by itself; its exit status.
-  int Wait() {
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
-    pid = -1;
-    return status;
-  }
-  int Port() const { return port; }
-
- private:
-  pid_t pid = -1;
-  std::FILE* output = nullptr;
-  int port = 0;
-};
+/// The binary on a data folder holding its rules; stderr lands in the folder's server.log.
+std::unique_ptr<ServerChild> StartServer(const std::filesystem::path& dataDir) {
+  return std::make_unique<ServerChild>(
+      TLS_SERVER_BINARY,
+      std::vector<std::string>{"--listen", "127.0.0.1:0", "--data-dir", dataDir.string(), "--api-key", kKey,
+                               "--rules", (dataDir / "rules.json").string()},
+      dataDir / "server.log");
+}
 
 json Post(httplib::Client& client, const std::string& endpoint, const std::string& device, const std::string& token,
           const std::string& extra = "") {
@@ -112,9 +66,9 @@ TEST(ServerDurability, KilledUnderRunUploadsEveryConfirmedRunIsCreditedOnce) {
   constexpr int kRiders = 8;
   std::vector<Rider> riders(kRiders);
   {
-    ServerChild server(dir.Path());
-    ASSERT_GT(server.Port(), 0);
-    httplib::Client client("127.0.0.1", server.Port());
+    auto server = StartServer(dir.Path());
+    ASSERT_GT(server->Port(), 0);
+    httplib::Client client("127.0.0.1", server->Port());
     for (int i = 0; i < kRiders; ++i) {
       Rider& r = riders[static_cast<std::size_t>(i)];
       r.device = "crash-device-" + std::to_string(i);
@@ -128,7 +82,7 @@ TEST(ServerDurability, KilledUnderRunUploadsEveryConfirmedRunIsCreditedOnce) {
     std::atomic<bool> serverGone{false};
     std::vector<std::thread> threads;
     for (Rider& r : riders) {
-      threads.emplace_back([&, port = server.Port()] {
+      threads.emplace_back([&, port = server->Port()] {
         httplib::Client c("127.0.0.1", port);
         c.set_keep_alive(true);
         c.set_tcp_nodelay(true);
@@ -146,14 +100,14 @@ TEST(ServerDurability, KilledUnderRunUploadsEveryConfirmedRunIsCreditedOnce) {
       });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    server.Stop(SIGKILL);
+    server->Stop(SIGKILL);
     serverGone = true;
     for (auto& t : threads) t.join();
   }
 
-  ServerChild again(dir.Path());
-  ASSERT_GT(again.Port(), 0) << "the server did not come back on its file";
-  httplib::Client client("127.0.0.1", again.Port());
+  auto again = StartServer(dir.Path());
+  ASSERT_GT(again->Port(), 0) << "the server did not come back on its file";
+  httplib::Client client("127.0.0.1", again->Port());
   int64_t total = 0;
   for (Rider& r : riders) {
     if (!r.unanswered.empty()) {
@@ -168,7 +122,7 @@ TEST(ServerDurability, KilledUnderRunUploadsEveryConfirmedRunIsCreditedOnce) {
         << r.device;
   }
   EXPECT_GT(total, kRiders) << "the load was too light to mean anything";
-  again.Stop(SIGTERM);
+  again->Stop(SIGTERM);
 
   std::string error;
   auto db = SqliteConnection::Open((dir.Path() / "tidelark.db").string(), error);
@@ -187,9 +141,9 @@ TEST(ServerDurability, ADamagedDatabaseFileStopsTheServerAtStartNamingTheFile) {
   TempDir dir;
   WriteRules(dir.Path());
   std::ofstream(dir.Path() / "tidelark.db") << "not a database at all, just some words";
-  ServerChild server(dir.Path());
-  EXPECT_EQ(server.Port(), 0) << "the server listened on a damaged file";
-  const int status = server.Wait();
+  auto server = StartServer(dir.Path());
+  EXPECT_EQ(server->Port(), 0) << "the server listened on a damaged file";
+  const int status = server->Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   std::ifstream log(dir.Path() / "server.log");
   const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
