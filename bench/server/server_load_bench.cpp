@@ -8,7 +8,8 @@
 //
 // --soak runs the upload load alone for the given time, then stops the server and reads every
 // account back from the database: each confirmed run must be credited exactly once.
-// TL_BENCH_PG_URL may name the PostgreSQL server instead of --postgres.
+// TL_BENCH_PG_URL may name the PostgreSQL server instead of --postgres; TL_BENCH_SERVER another
+// tidelark-server binary to measure (an older build, for a before/after table).
 #include "server/store/postgres/postgres_connection.hpp"
 #include "server/store/sqlite/sqlite_connection.hpp"
 #include "tests/server/server_child.hpp"
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -68,14 +70,37 @@ httplib::Client Connect(int port) {
   return client;
 }
 
-json Post(httplib::Client& client, const BenchPlayer& p, const std::string& endpoint, const std::string& extra = "") {
+/// The raw reply body of a post; empty when there was no HTTP 200 answer.
+std::string PostRaw(httplib::Client& client, const BenchPlayer& p, const std::string& endpoint,
+                    const std::string& extra = "") {
   httplib::Headers headers{{"x-api-key", kApiKey}};
   if (!p.token.empty()) headers.emplace("Authorization", p.token);
   const std::string body = "app_ver=1&platform=1&device_id=" + p.device + (extra.empty() ? "" : "&" + extra);
   auto res = client.Post(("/" + endpoint).c_str(), headers, body, "application/x-www-form-urlencoded");
-  if (!res || res->status != 200) return json::object();
-  json reply = json::parse(res->body, nullptr, false);
+  if (!res || res->status != 200) return {};
+  return res->body;
+}
+
+json Post(httplib::Client& client, const BenchPlayer& p, const std::string& endpoint, const std::string& extra = "") {
+  json reply = json::parse(PostRaw(client, p, endpoint, extra), nullptr, false);
   return reply.is_object() ? reply : json::object();
+}
+
+// Under load the clients share the machine with the server: they look for what they need in the
+// reply text instead of parsing every reply, so that their own work weighs little in the figures.
+bool IsDone(const std::string& body) {
+  const auto at = body.find("\"response_code\":1");
+  const std::size_t end = at + std::strlen("\"response_code\":1");
+  return at != std::string::npos && end < body.size() && (body[end] == ',' || body[end] == '}');
+}
+
+std::string TextField(const std::string& body, const std::string& key) {
+  const std::string opening = "\"" + key + "\":\"";
+  const auto at = body.find(opening);
+  if (at == std::string::npos) return {};
+  const auto from = at + opening.size();
+  const auto to = body.find('"', from);
+  return to == std::string::npos ? std::string() : body.substr(from, to - from);
 }
 
 /// A tidelark-server over one store in `dir` (rules and config written there, stderr to
@@ -98,7 +123,8 @@ std::unique_ptr<tls::test::ServerChild> StartServer(const std::filesystem::path&
     args.push_back("--database");
     args.push_back(database);
   }
-  auto server = std::make_unique<tls::test::ServerChild>(TLS_SERVER_BINARY, args, dir / "server.log");
+  const char* other = std::getenv("TL_BENCH_SERVER");  // another build, for before/after comparisons
+  auto server = std::make_unique<tls::test::ServerChild>(other ? other : TLS_SERVER_BINARY, args, dir / "server.log");
   if (server->Port() == 0) {
     std::fprintf(stderr, "the server did not start (see %s)\n", (dir / "server.log").c_str());
     return nullptr;
@@ -170,14 +196,14 @@ bool Hello(httplib::Client& client, const BenchPlayer&, std::vector<float>* late
 bool RemoteConfig(httplib::Client& client, const BenchPlayer& p, std::vector<float>* latencies) {
   const BenchPlayer anonymous{p.device, "", ""};
   const auto start = Clock::now();
-  const bool ok = Post(client, anonymous, "get_remoteconfig").value("response_code", 0) == 1;
+  const bool ok = IsDone(PostRaw(client, anonymous, "get_remoteconfig"));
   if (latencies) latencies->push_back(MsSince(start));
   return ok;
 }
 
 bool Dashboard(httplib::Client& client, const BenchPlayer& p, std::vector<float>* latencies) {
   const auto start = Clock::now();
-  const bool ok = Post(client, p, "get_dashboarddetails").value("response_code", 0) == 1;
+  const bool ok = IsDone(PostRaw(client, p, "get_dashboarddetails"));
   if (latencies) latencies->push_back(MsSince(start));
   return ok;
 }
@@ -192,14 +218,14 @@ const std::string& EncodedResult() {
 /// Returns true only when the server confirmed the result.
 bool RunUpload(httplib::Client& client, const BenchPlayer& p, std::vector<float>* latencies) {
   auto start = Clock::now();
-  const json surf = Post(client, p, "get_surf", "unit_id=101&unit_type=1");
+  const std::string surf = PostRaw(client, p, "get_surf", "unit_id=101&unit_type=1");
   if (latencies) latencies->push_back(MsSince(start));
-  const std::string game = surf.value("game_token", "");
+  const std::string game = TextField(surf, "game_token");
   if (game.empty()) return false;
   start = Clock::now();
-  const json reply = Post(client, p, "update_score", "game_id=" + game + "&result=" + EncodedResult());
+  const std::string reply = PostRaw(client, p, "update_score", "game_id=" + game + "&result=" + EncodedResult());
   if (latencies) latencies->push_back(MsSince(start));
-  return reply.value("response_code", 0) == 1;
+  return IsDone(reply);
 }
 
 std::vector<BenchPlayer> MakePlayers(int port, int count, const std::string& prefix) {

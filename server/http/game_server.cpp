@@ -151,13 +151,15 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
   std::vector<std::function<bool()>> afterCommit;
   Reply afterCommitFailure;
   std::vector<std::pair<std::string, std::function<Reply()>>> replyAfterCommit;
+  // Hashed before the transaction: nothing that needs no data runs inside it.
+  const std::string tokenHash = needsToken ? Sha256Hex(token) : std::string();
   const TxMode mode = route->write ? TxMode::Write : (needsToken || route->readsData) ? TxMode::Read : TxMode::NoData;
   const StoreError error = store.Run(mode, [&](Tx& tx) {
     Call call{form, tx, *context};
     call.now = clock.Now();
     call.deviceId = *deviceId;
     if (needsToken) {
-      call.tokenHash = Sha256Hex(token);
+      call.tokenHash = tokenHash;
       auto session = tx.LiveSession(call.tokenHash, call.now);
       const TokenKind wanted = route->access == Access::Session ? TokenKind::Session : TokenKind::TakeoverGrant;
       if (!session || session->kind != wanted || session->deviceId != *deviceId) {
