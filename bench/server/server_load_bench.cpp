@@ -70,6 +70,12 @@ httplib::Client Connect(int port) {
   return client;
 }
 
+/// Says why a request failed, for the first few failures of a run.
+void NoteFailure(const std::string& endpoint, const std::string& why) {
+  static std::atomic<int> noted{0};
+  if (noted.fetch_add(1) < 5) std::fprintf(stderr, "%s failed: %s\n", endpoint.c_str(), why.c_str());
+}
+
 /// The raw reply body of a post; empty when there was no HTTP 200 answer.
 std::string PostRaw(httplib::Client& client, const BenchPlayer& p, const std::string& endpoint,
                     const std::string& extra = "") {
@@ -77,7 +83,14 @@ std::string PostRaw(httplib::Client& client, const BenchPlayer& p, const std::st
   if (!p.token.empty()) headers.emplace("Authorization", p.token);
   const std::string body = "app_ver=1&platform=1&device_id=" + p.device + (extra.empty() ? "" : "&" + extra);
   auto res = client.Post(("/" + endpoint).c_str(), headers, body, "application/x-www-form-urlencoded");
-  if (!res || res->status != 200) return {};
+  if (!res) {
+    NoteFailure(endpoint, "no answer (" + httplib::to_string(res.error()) + ")");
+    return {};
+  }
+  if (res->status != 200) {
+    NoteFailure(endpoint, "HTTP " + std::to_string(res->status));
+    return {};
+  }
   return res->body;
 }
 
@@ -91,7 +104,9 @@ json Post(httplib::Client& client, const BenchPlayer& p, const std::string& endp
 bool IsDone(const std::string& body) {
   const auto at = body.find("\"response_code\":1");
   const std::size_t end = at + std::strlen("\"response_code\":1");
-  return at != std::string::npos && end < body.size() && (body[end] == ',' || body[end] == '}');
+  const bool done = at != std::string::npos && end < body.size() && (body[end] == ',' || body[end] == '}');
+  if (!done && !body.empty()) NoteFailure("a request", body.substr(0, 200));
+  return done;
 }
 
 std::string TextField(const std::string& body, const std::string& key) {
