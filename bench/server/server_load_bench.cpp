@@ -409,7 +409,14 @@ int RunSoak(const Options& options) {
         }
       });
     }
-    std::this_thread::sleep_for(std::chrono::duration<double>(options.soakSeconds));
+    // The WAL's size, looked at every second: it must stay bounded however long the load runs.
+    std::uintmax_t largestWal = 0;
+    const auto wal = dir / "tidelark.db-wal";
+    for (double waited = 0; waited < options.soakSeconds; waited += 1) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::min(1.0, options.soakSeconds - waited)));
+      std::error_code ec;
+      largestWal = std::max(largestWal, std::filesystem::exists(wal, ec) ? std::filesystem::file_size(wal, ec) : 0);
+    }
     stop = true;
     for (auto& thread : threads) thread.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -448,6 +455,7 @@ int RunSoak(const Options& options) {
     }
     std::printf("%s: read back %zu accounts: %lld disagree with what the clients were told\n", backend.label.c_str(),
                 players.size(), static_cast<long long>(mismatches));
+    if (backend.database.empty()) std::printf("sqlite: largest WAL seen: %.1f MB\n", largestWal / 1e6);
     if (mismatches > 0 || failed.load() > 0) status = 1;
   }
   std::filesystem::remove_all(root);
