@@ -126,7 +126,9 @@ std::function<Reply()> MissionListsLater(Call& call) {
     Reply lists = Reply::array();
     for (const ListStates& l : read) {
       Reply missions = Reply::array();
-      for (const MissionDef& def : l.list->missions) missions.push_back(MissionRecord(*l.list, def, l.states.at(def.missionId)));
+      for (const MissionDef& def : l.list->missions) {
+        missions.push_back(MissionRecord(*l.list, def, l.states.at(def.missionId)));
+      }
       Reply entry = Reply::object();
       entry["end_time"] = l.list->period == Period::None ? 0 : l.end - now;
       entry["i_d"] = "N";

@@ -504,6 +504,7 @@ void SqlStore::WriterLoop() {
       writer.reset();
     }
     for (Job* job : batch) Finish(job, committed && !job->failed ? Job::kDone : Job::kFailed);
+    if (committed) AfterCommit(*writer);
   }
 }
 

@@ -50,6 +50,9 @@ class SqlStore : public Store {
   /// Answers the queued requests and ends the writer thread; a derived store whose own threads use
   /// `BetweenWrites` stops them first.
   void StopWriter();
+  /// Called on the writer thread after each commit of the queued writer, with its connection and
+  /// before the next transaction begins.
+  virtual void AfterCommit(SqlConnection&) {}
 
  private:
   struct Job {

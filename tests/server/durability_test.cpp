@@ -112,7 +112,8 @@ TEST(ServerDurability, KilledUnderRunUploadsEveryConfirmedRunIsCreditedOnce) {
   for (Rider& r : riders) {
     if (!r.unanswered.empty()) {
       // The game sends a result left unanswered again; taken or not before the crash, it counts once.
-      const json reply = Post(client, "update_score", r.device, r.token, "game_id=" + r.unanswered + "&result=" + result);
+      const json reply =
+          Post(client, "update_score", r.device, r.token, "game_id=" + r.unanswered + "&result=" + result);
       ASSERT_EQ(reply.value("response_code", 0), 1) << reply.dump();
       ++r.confirmed;
     }

@@ -57,6 +57,13 @@ std::unique_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path
     }
   }
   connection->statements.assign(static_cast<std::size_t>(Stmt::Count), nullptr);
+  sqlite3_wal_hook(
+      db,
+      [](void* self, sqlite3*, const char*, int frames) {
+        static_cast<SqliteConnection*>(self)->walFrames = frames;
+        return SQLITE_OK;
+      },
+      connection.get());
   return connection;
 }
 

@@ -34,6 +34,8 @@ class SqliteConnection final : public SqlConnection {
   /// Copies committed WAL frames into the database file. Returns false when the database was busy
   /// (a restart waits for readers at most `busyMs`); `walFrames` is the WAL's length afterwards.
   bool Checkpoint(CheckpointMode mode, int busyMs, int& walFrames);
+  /// The WAL's length in pages after this connection's last commit.
+  int WalFramesAfterCommit() const { return walFrames; }
 
  private:
   explicit SqliteConnection(sqlite3* db) : db(db) {}
@@ -44,6 +46,7 @@ class SqliteConnection final : public SqlConnection {
   std::vector<sqlite3_stmt*> statements;
   /// Fixed single-statement texts (transaction control) prepared once.
   std::unordered_map<std::string, sqlite3_stmt*> fixed;
+  int walFrames = 0;
 };
 
 }  // namespace tls

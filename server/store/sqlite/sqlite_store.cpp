@@ -17,7 +17,10 @@ constexpr auto kCheckpointInterval = std::chrono::milliseconds(250);
 // Readers that never pause can keep a passive checkpoint from ever restarting the WAL; past this
 // length the WAL is checkpointed and cut back between two write transactions.
 constexpr int kWalRestartFrames = 16384;  // pages (64 MB at 4 KB a page)
-constexpr int kRestartBusyMs = 50;      // how long a restart may wait for readers, writers held off
+// When checkpoints fall behind (a slow disk), the writer itself restarts the WAL past this length
+// before it takes more writes: the bound holds however slow the background thread is.
+constexpr int kWalMostFrames = 32768;  // pages (128 MB)
+constexpr int kRestartBusyMs = 50;     // how long a restart may wait for readers, writers held off
 
 /// SQLite's store: the queued writer, plus a thread that checkpoints the WAL, so that no request's
 /// commit pays for copying pages into the database file and syncing it.
@@ -49,6 +52,12 @@ class SqliteStore final : public SqlStore {
       }
       return connection;
     };
+  }
+
+  void AfterCommit(SqlConnection& writer) override {
+    auto& connection = static_cast<SqliteConnection&>(writer);
+    int frames = connection.WalFramesAfterCommit();
+    if (frames > kWalMostFrames) connection.Checkpoint(CheckpointMode::Restart, kRestartBusyMs, frames);
   }
 
   void CheckpointLoop() {
