@@ -42,6 +42,9 @@ struct Call {
   /// reply into `afterCommitFailure`.
   std::vector<std::function<bool()>> afterCommit;
   Reply afterCommitFailure;
+  /// Parts of the reply assembled once the transaction has ended, from values read inside it, so
+  /// that no transaction (above all the one writer's) is held while JSON is built: key -> builder.
+  std::vector<std::pair<std::string, std::function<Reply()>>> replyAfterCommit;
 
   const Rules& rules() const { return server.rules; }
 };

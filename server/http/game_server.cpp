@@ -378,13 +378,17 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
   Reply reply;
   std::vector<std::function<bool()>> afterCommit;
   Reply afterCommitFailure;
-  const StoreError error = store.Run(route->write, [&](Tx& tx) {
+  std::vector<std::pair<std::string, std::function<Reply()>>> replyAfterCommit;
+  // Hashed before the transaction: nothing that needs no data runs inside it.
+  const std::string tokenHash = needsToken ? Sha256Hex(token) : std::string();
+  const TxMode mode = route->write ? TxMode::Write : (needsToken || route->readsData) ? TxMode::Read : TxMode::NoData;
+  const StoreError error = store.Run(mode, [&](Tx& tx) {
     Call call{form, tx, *context};
     call.now = clock.Now();
     call.deviceId = *deviceId;
     call.remoteAddress = remoteAddress;
     if (needsToken) {
-      call.tokenHash = Sha256Hex(token);
+      call.tokenHash = tokenHash;
       auto session = tx.LiveSession(call.tokenHash, call.now);
       const TokenKind wanted = route->access == Access::Session ? TokenKind::Session : TokenKind::TakeoverGrant;
       if (!session || session->kind != wanted || session->deviceId != *deviceId) {
@@ -412,16 +416,22 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
     reply = route->handler(call);
     afterCommit = std::move(call.afterCommit);
     afterCommitFailure = std::move(call.afterCommitFailure);
+    replyAfterCommit = std::move(call.replyAfterCommit);
   });
   if (error != StoreError::None) {
     std::fprintf(stderr, "tidelark-server: store %s failed during %s\n", store.Describe().c_str(), endpoint.c_str());
     return {200, Failed(kBusy)};
   }
+  bool stepsDone = true;
   for (const auto& step : afterCommit) {
     if (!step()) {
       reply = afterCommitFailure;
+      stepsDone = false;
       break;
     }
+  }
+  if (stepsDone) {
+    for (const auto& [key, build] : replyAfterCommit) reply[key] = build();
   }
   if (reply.value("status", "") == "S") {
     AddAppConfig(reply, false);

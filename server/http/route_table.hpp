@@ -18,6 +18,7 @@ struct Route {
   Access access = Access::Session;
   bool write = true;  // runs in a write transaction
   Handler handler = nullptr;
+  bool readsData = true;  // false: an open route that touches no data runs without a transaction
 };
 
 /// Endpoint name -> route. Filled once at start, read-only while serving.

@@ -45,7 +45,7 @@ Reply GetDashboardDetails(Call& call) {
 }  // namespace
 
 void AddConfigRoutes(RouteTable& table) {
-  table.Add("get_remoteconfig", {Access::Open, false, GetRemoteConfig});
+  table.Add("get_remoteconfig", {Access::Open, false, GetRemoteConfig, false});
   table.Add("get_dashboarddetails", {Access::Session, false, GetDashboardDetails});
 }
 

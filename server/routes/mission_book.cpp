@@ -105,29 +105,40 @@ std::map<int, MissionState> StatesFor(Call& call, const MissionListDef& list, co
 
 }  // namespace
 
-Reply MissionLists(Call& call) {
-  Reply lists = Reply::array();
+std::function<Reply()> MissionListsLater(Call& call) {
+  struct ListStates {
+    const MissionListDef* list;
+    std::map<int, MissionState> states;
+    int64_t end;
+  };
+  std::vector<ListStates> read;
   for (const MissionListDef& list : call.rules().missionLists) {
     const std::string period = PeriodKey(list.period, call.now);
     const auto [start, end] = PeriodBounds(list.period, call.now);
     auto states = StatesFor(call, list, period);
-    Reply missions = Reply::array();
     for (const MissionDef& def : list.missions) {
-      auto it = states.find(def.missionId);
-      if (it == states.end()) {
-        MissionState fresh{call.account.id, period, def.missionId, "{}", MissionStatus::Open, RandomHex(kTransIdBytes)};
-        call.tx.InsertMissionState(fresh);
-        it = states.emplace(def.missionId, fresh).first;
-      }
-      missions.push_back(MissionRecord(list, def, it->second));
+      if (states.count(def.missionId)) continue;
+      MissionState fresh{call.account.id, period, def.missionId, "{}", MissionStatus::Open, RandomHex(kTransIdBytes)};
+      call.tx.InsertMissionState(fresh);
+      states.emplace(def.missionId, fresh);
     }
-    Reply entry = Reply::object();
-    entry["end_time"] = list.period == Period::None ? 0 : end - call.now;
-    entry["i_d"] = "N";
-    entry["missions"] = missions;
-    lists.push_back(entry);
+    read.push_back({&list, std::move(states), end});
   }
-  return lists;
+  return [read = std::move(read), now = call.now] {
+    Reply lists = Reply::array();
+    for (const ListStates& l : read) {
+      Reply missions = Reply::array();
+      for (const MissionDef& def : l.list->missions) {
+        missions.push_back(MissionRecord(*l.list, def, l.states.at(def.missionId)));
+      }
+      Reply entry = Reply::object();
+      entry["end_time"] = l.list->period == Period::None ? 0 : l.end - now;
+      entry["i_d"] = "N";
+      entry["missions"] = missions;
+      lists.push_back(entry);
+    }
+    return lists;
+  };
 }
 
 void ApplyRunMissions(Call& call, const json& report, const RunBounds& bounds) {

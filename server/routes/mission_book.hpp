@@ -7,8 +7,10 @@
 namespace tls {
 
 /// The account's current mission lists with their progress and claim states, as the game reads
-/// them. States of missions seen for the first time in a period are created here.
-Reply MissionLists(Call& call);
+/// them, in two steps: the states are read now, inside the transaction (states of missions seen
+/// for the first time in a period are created here); the returned function builds the lists from
+/// them and needs no transaction.
+std::function<Reply()> MissionListsLater(Call& call);
 
 /// What a run may move mission progress by: its accepted ride time (s) and distance.
 struct RunBounds {

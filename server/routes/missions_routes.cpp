@@ -14,7 +14,8 @@ constexpr int kClaimMission = 2;
 
 Reply GetMissions(Call& call) {
   Reply r = Done("");
-  r["missions"] = MissionLists(call);
+  r["missions"] = nullptr;  // filled once the transaction has ended
+  call.replyAfterCommit.emplace_back("missions", MissionListsLater(call));
   return r;
 }
 

@@ -60,7 +60,8 @@ Reply GetSurf(Call& call) {
   r["l_dist"] = call.account.longestDistance;
   r["e_t"] = EligibleSeconds(Stamina(rules, *character), character->energy);
   r["c_energy"] = rules.spawnEnergy ? 1 : 0;
-  r["missions"] = MissionLists(call);
+  r["missions"] = nullptr;  // filled once the transaction has ended
+  call.replyAfterCommit.emplace_back("missions", MissionListsLater(call));
   r["coin_balance"] = call.account.coins;
   return r;
 }

@@ -22,7 +22,15 @@ bool ApplyMigrations(SqlConnection& connection, const std::vector<Migration>& mi
       error = r.error;
       return false;
     }
-    if (r.rows[0].Int(0) >= m.version) {
+    const int64_t recorded = r.rows[0].Int(0);
+    if (recorded > migrations.back().version) {
+      // Written by a newer server: this one would misread what it does not know.
+      connection.Exec("ROLLBACK");
+      error = "the schema is at version " + std::to_string(recorded) + ", newer than this server knows (" +
+              std::to_string(migrations.back().version) + "); run a newer tidelark-server";
+      return false;
+    }
+    if (recorded >= m.version) {
       connection.Exec("ROLLBACK");
       continue;
     }

@@ -12,16 +12,17 @@ namespace tls {
 /// A statement parameter: NULL, an integer or text.
 using SqlValue = std::variant<std::monostate, int64_t, std::string>;
 
-/// One result row; every column as text (NULL as nothing), as both backends can give it.
+/// One result row. A column is NULL, an integer or text, as the backend gave it: SQLite hands
+/// integers over as integers (no text is made for them), libpq everything as text.
 class SqlRow {
  public:
-  explicit SqlRow(std::vector<std::optional<std::string>> columns) : columns(std::move(columns)) {}
-  bool IsNull(std::size_t i) const { return i >= columns.size() || !columns[i]; }
-  std::string Text(std::size_t i) const { return IsNull(i) ? std::string() : *columns[i]; }
+  explicit SqlRow(std::vector<SqlValue> columns) : columns(std::move(columns)) {}
+  bool IsNull(std::size_t i) const { return i >= columns.size() || columns[i].index() == 0; }
+  std::string Text(std::size_t i) const;
   int64_t Int(std::size_t i) const;
 
  private:
-  std::vector<std::optional<std::string>> columns;
+  std::vector<SqlValue> columns;
 };
 
 enum class SqlStatus { Ok, Conflict, Failed };

@@ -5,11 +5,19 @@
 
 namespace tls {
 
+std::string SqlRow::Text(std::size_t i) const {
+  if (i >= columns.size()) return {};
+  if (const auto* n = std::get_if<int64_t>(&columns[i])) return std::to_string(*n);
+  if (const auto* s = std::get_if<std::string>(&columns[i])) return *s;
+  return {};
+}
+
 int64_t SqlRow::Int(std::size_t i) const {
-  if (IsNull(i)) return 0;
-  const std::string& text = *columns[i];
+  if (i >= columns.size()) return 0;
+  if (const auto* n = std::get_if<int64_t>(&columns[i])) return *n;
+  const auto* text = std::get_if<std::string>(&columns[i]);
   int64_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text) std::from_chars(text->data(), text->data() + text->size(), value);
   return value;
 }
 
@@ -110,7 +118,8 @@ std::vector<RankEntry> ReadRanks(const SqlResult& result) {
 
 class SqlTx final : public Tx {
  public:
-  explicit SqlTx(SqlConnection& connection) : connection(connection) {}
+  /// `connection` null: a transaction for a request that reads nothing; every statement fails.
+  explicit SqlTx(SqlConnection* connection) : connection(connection) {}
 
   bool Failed() const { return failed; }
   bool Discarded() const { return discarded; }
@@ -326,7 +335,12 @@ class SqlTx final : public Tx {
  private:
   SqlResult Q(Stmt id, const Params& params) {
     if (failed) return {};
-    SqlResult r = connection.Query(static_cast<int>(id), params);
+    if (!connection) {
+      failed = true;
+      error = "statement run by a request that was to read nothing";
+      return {};
+    }
+    SqlResult r = connection->Query(static_cast<int>(id), params);
     if (r.status != SqlStatus::Ok) {
       failed = true;
       error = r.error;
@@ -351,7 +365,7 @@ class SqlTx final : public Tx {
     return out;
   }
 
-  SqlConnection& connection;
+  SqlConnection* connection;
   bool failed = false;
   bool discarded = false;
   std::string error;
@@ -359,8 +373,10 @@ class SqlTx final : public Tx {
 
 }  // namespace
 
-SqlStore::SqlStore(SqlDialect dialect, ConnectionFactory factory, std::string description)
-    : dialect(dialect), factory(std::move(factory)), description(std::move(description)) {}
+SqlStore::SqlStore(SqlDialect dialect, WriterPolicy writers, ConnectionFactory factory, std::string description)
+    : dialect(dialect), writers(writers), factory(std::move(factory)), description(std::move(description)) {
+  if (writers == WriterPolicy::Queued) writerThread = std::thread([this] { WriterLoop(); });
+}
 
 std::unique_ptr<SqlConnection> SqlStore::Acquire() {
   {
@@ -372,7 +388,8 @@ std::unique_ptr<SqlConnection> SqlStore::Acquire() {
     }
   }
   std::string error;
-  auto connection = factory(error);
+  // Under a queued writer the pool serves reads only.
+  auto connection = factory(writers == WriterPolicy::Concurrent, error);
   if (!connection) std::fprintf(stderr, "store: cannot connect: %s\n", error.c_str());
   return connection;
 }
@@ -382,7 +399,23 @@ void SqlStore::Release(std::unique_ptr<SqlConnection> connection) {
   pool.push_back(std::move(connection));
 }
 
-StoreError SqlStore::Run(bool write, const std::function<void(Tx&)>& work) {
+StoreError SqlStore::Run(TxMode mode, const std::function<void(Tx&)>& work) {
+  switch (mode) {
+    case TxMode::NoData: {
+      // A request that reads nothing gets a transaction without a connection: any statement fails.
+      SqlTx tx(nullptr);
+      work(tx);
+      return tx.Failed() ? StoreError::Unavailable : StoreError::None;
+    }
+    case TxMode::Read:
+      return RunAlone(false, work);
+    case TxMode::Write:
+      return writers == WriterPolicy::Queued ? RunQueued(work) : RunAlone(true, work);
+  }
+  return StoreError::Unavailable;
+}
+
+StoreError SqlStore::RunAlone(bool write, const std::function<void(Tx&)>& work) {
   auto connection = Acquire();
   if (!connection) return StoreError::Unavailable;
   const char* begin = dialect == SqlDialect::Sqlite ? (write ? "BEGIN IMMEDIATE" : "BEGIN") : "BEGIN";
@@ -390,7 +423,7 @@ StoreError SqlStore::Run(bool write, const std::function<void(Tx&)>& work) {
     // A connection that cannot start a transaction is dropped rather than returned to the pool.
     return StoreError::Unavailable;
   }
-  SqlTx tx(*connection);
+  SqlTx tx(connection.get());
   work(tx);
   if (tx.Failed() || tx.Discarded()) {
     if (tx.Failed()) std::fprintf(stderr, "store: transaction failed: %s\n", tx.Error().c_str());
@@ -405,5 +438,117 @@ StoreError SqlStore::Run(bool write, const std::function<void(Tx&)>& work) {
   Release(std::move(connection));
   return StoreError::None;
 }
+
+void SqlStore::Submit(Job& job) {
+  {
+    std::lock_guard lock(queueMutex);
+    queue.push_back(&job);
+  }
+  queueSignal.notify_one();
+  job.state.wait(Job::kPending);
+}
+
+StoreError SqlStore::RunQueued(const std::function<void(Tx&)>& work) {
+  Job job;
+  job.work = &work;
+  Submit(job);
+  if (job.exception) std::rethrow_exception(job.exception);
+  return job.state.load() == Job::kDone ? StoreError::None : StoreError::Unavailable;
+}
+
+void SqlStore::BetweenWrites(const std::function<void()>& task) {
+  Job job;
+  job.between = &task;
+  Submit(job);
+}
+
+void SqlStore::Finish(Job* job, int state) {
+  job->state.store(state);
+  job->state.notify_one();
+}
+
+bool SqlStore::RunJob(Job& job) {
+  if (writer->Exec("SAVEPOINT request").status != SqlStatus::Ok) return false;
+  SqlTx tx(writer.get());
+  try {
+    (*job.work)(tx);
+  } catch (...) {
+    job.exception = std::current_exception();
+  }
+  if (job.exception || tx.Failed() || tx.Discarded()) {
+    if (tx.Failed()) std::fprintf(stderr, "store: transaction failed: %s\n", tx.Error().c_str());
+    // A failed statement may have ended the whole transaction (I/O error, full disk): then every
+    // request of the batch fails, and none of them has been answered yet.
+    if (writer->Exec("ROLLBACK TO request").status != SqlStatus::Ok) return false;
+  }
+  if (writer->Exec("RELEASE request").status != SqlStatus::Ok) return false;
+  job.failed = tx.Failed() || job.exception;
+  return true;
+}
+
+void SqlStore::WriterLoop() {
+  std::vector<Job*> batch;
+  for (;;) {
+    Job* next = nullptr;
+    {
+      std::unique_lock lock(queueMutex);
+      queueSignal.wait(lock, [&] { return stopping || !queue.empty(); });
+      if (queue.empty()) return;  // stopping, and every request has been answered
+      next = queue.front();
+      queue.pop_front();
+    }
+    if (next->between) {
+      (*next->between)();
+      Finish(next, Job::kDone);
+      continue;
+    }
+    if (!writer) {
+      std::string error;
+      writer = factory(true, error);
+      if (!writer) std::fprintf(stderr, "store: cannot connect: %s\n", error.c_str());
+    }
+    if (!writer || writer->Exec("BEGIN IMMEDIATE").status != SqlStatus::Ok) {
+      writer.reset();  // reopened for the next request
+      Finish(next, Job::kFailed);
+      continue;
+    }
+    // One transaction for this request and every write request that queued meanwhile, up to a
+    // batch: one commit instead of many.
+    bool sound = true;
+    batch.clear();
+    while (next) {
+      batch.push_back(next);
+      if (!(sound = RunJob(*next))) break;
+      next = nullptr;
+      if (batch.size() < static_cast<std::size_t>(kMaxBatchJobs)) {
+        std::lock_guard lock(queueMutex);
+        if (!queue.empty() && !queue.front()->between) {
+          next = queue.front();
+          queue.pop_front();
+        }
+      }
+    }
+    const bool committed = sound && writer->Exec("COMMIT").status == SqlStatus::Ok;
+    if (!committed) {
+      writer->Exec("ROLLBACK");
+      std::fprintf(stderr, "store: write transaction lost; %zu requests refused\n", batch.size());
+      writer.reset();
+    }
+    for (Job* job : batch) Finish(job, committed && !job->failed ? Job::kDone : Job::kFailed);
+    if (committed) AfterCommit(*writer);
+  }
+}
+
+void SqlStore::StopWriter() {
+  if (!writerThread.joinable()) return;
+  {
+    std::lock_guard lock(queueMutex);
+    stopping = true;
+  }
+  queueSignal.notify_all();
+  writerThread.join();
+}
+
+SqlStore::~SqlStore() { StopWriter(); }
 
 }  // namespace tls

@@ -4,34 +4,90 @@
 #include "server/store/sql_statements.hpp"
 #include "server/store/store.hpp"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tls {
 
-/// A `Store` over SQL connections of one backend: a pool of connections, one transaction per call,
-/// the repositories written once over the shared statement table.
+/// How a backend takes concurrent writers.
+enum class WriterPolicy {
+  Concurrent,  // each writer in its own transaction on its own connection (row locks keep them apart)
+  Queued,      // one writer at a time: requests queue for the store's writer thread and commit together
+};
+
+/// A `Store` over SQL connections of one backend: a pool of connections for transactions of their
+/// own, the repositories written once over the shared statement table.
+///
+/// Under `WriterPolicy::Queued` a write request is queued for the store's one writer thread and
+/// waits, blocked, for its outcome (never in the database's sleeping busy handler). The writer runs
+/// each request in a savepoint of one transaction that takes every request queued meanwhile, up
+/// to `kMaxBatchJobs`, and commits them together; a request returns only after the commit that
+/// holds its writes. Reads run on pooled connections beside it.
 class SqlStore : public Store {
  public:
-  using ConnectionFactory = std::function<std::unique_ptr<SqlConnection>(std::string& error)>;
+  /// Opens a connection; `forWrites` is false for connections that serve read transactions only.
+  using ConnectionFactory = std::function<std::unique_ptr<SqlConnection>(bool forWrites, std::string& error)>;
+  static constexpr int kMaxBatchJobs = 64;  // requests committed together at most
 
-  SqlStore(SqlDialect dialect, ConnectionFactory factory, std::string description);
+  SqlStore(SqlDialect dialect, WriterPolicy writers, ConnectionFactory factory, std::string description);
+  ~SqlStore() override;
 
-  StoreError Run(bool write, const std::function<void(Tx&)>& work) override;
+  StoreError Run(TxMode mode, const std::function<void(Tx&)>& work) override;
+  using Store::Run;
   std::string Describe() const override { return description; }
 
+ protected:
+  /// Runs `task` on the writer thread between two write transactions (queued writers wait).
+  void BetweenWrites(const std::function<void()>& task);
+  /// Answers the queued requests and ends the writer thread; a derived store whose own threads use
+  /// `BetweenWrites` stops them first.
+  void StopWriter();
+  /// Called on the writer thread after each commit of the queued writer, with its connection and
+  /// before the next transaction begins.
+  virtual void AfterCommit(SqlConnection&) {}
+
  private:
+  struct Job {
+    static constexpr int kPending = 0, kDone = 1, kFailed = 2;
+    const std::function<void(Tx&)>* work = nullptr;
+    const std::function<void()>* between = nullptr;
+    bool failed = false;
+    std::exception_ptr exception;
+    std::atomic<int> state{kPending};
+  };
+
+  StoreError RunAlone(bool write, const std::function<void(Tx&)>& work);
+  StoreError RunQueued(const std::function<void(Tx&)>& work);
+  /// Queues a job for the writer thread and blocks until it has finished.
+  void Submit(Job& job);
+  void WriterLoop();
+  /// Runs one request in a savepoint; false when the transaction itself broke.
+  bool RunJob(Job& job);
+  static void Finish(Job* job, int state);
   std::unique_ptr<SqlConnection> Acquire();
   void Release(std::unique_ptr<SqlConnection> connection);
 
   SqlDialect dialect;
+  WriterPolicy writers;
   ConnectionFactory factory;
   std::string description;
   std::mutex poolMutex;
   std::vector<std::unique_ptr<SqlConnection>> pool;
+
+  std::mutex queueMutex;
+  std::condition_variable queueSignal;
+  std::deque<Job*> queue;  // guarded by queueMutex
+  bool stopping = false;   // guarded by queueMutex
+  std::unique_ptr<SqlConnection> writer;  // used by the writer thread only
+  std::thread writerThread;
 };
 
 }  // namespace tls

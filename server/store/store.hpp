@@ -213,12 +213,20 @@ class Tx {
 
 enum class StoreError { None, Unavailable };
 
+/// What a request does with the data: nothing (no transaction at all), reads (a read transaction,
+/// which runs beside writers), or writes (one writer at a time; waiting writers queue).
+enum class TxMode { NoData, Read, Write };
+
 /// The server's storage. `Run` gives the function one transaction; it commits when the function
-/// returns and no statement failed, and rolls back otherwise.
+/// returns and no statement failed, and rolls back otherwise. It returns once the commit is durable
+/// against a crash of the process, so a reply sent afterwards never confirms what may be lost.
 class Store {
  public:
   virtual ~Store() = default;
-  virtual StoreError Run(bool write, const std::function<void(Tx&)>& work) = 0;
+  virtual StoreError Run(TxMode mode, const std::function<void(Tx&)>& work) = 0;
+  StoreError Run(bool write, const std::function<void(Tx&)>& work) {
+    return Run(write ? TxMode::Write : TxMode::Read, work);
+  }
   virtual std::string Describe() const = 0;
 };
 

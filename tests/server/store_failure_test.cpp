@@ -9,7 +9,7 @@ namespace {
 
 class FailingStore final : public Store {
  public:
-  StoreError Run(bool, const std::function<void(Tx&)>&) override { return StoreError::Unavailable; }
+  StoreError Run(TxMode, const std::function<void(Tx&)>&) override { return StoreError::Unavailable; }
   std::string Describe() const override { return "sqlite:/srv/tidelark/tidelark.db"; }
 };
 

@@ -1,10 +1,14 @@
 // One suite for both stores: SQLite in a temporary folder and PostgreSQL on the test cluster.
+#include "server/store/postgres/postgres_connection.hpp"
 #include "server/store/postgres/postgres_store.hpp"
+#include "server/store/sqlite/sqlite_connection.hpp"
 #include "server/store/sqlite/sqlite_store.hpp"
 #include "tests/server/test_server.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -349,8 +353,120 @@ TEST_P(StoreTest, ParallelWritersOfOneAccountLoseNoUpdate) {
   EXPECT_EQ(Read(id).nickname, std::to_string(kThreads * kEach));
 }
 
+// Writers that queue together commit together: one failing request must fail alone, and the
+// others' writes, discards included, land as each asked.
+TEST_P(StoreTest, ParallelWritersFailAndDiscardEachOnTheirOwn) {
+  constexpr int kThreads = 12;
+  constexpr int kRounds = 20;
+  std::vector<int64_t> ids;
+  for (int t = 0; t < kThreads; ++t) ids.push_back(NewAccount("dev" + std::to_string(t)));
+  std::vector<int> unavailable(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        const StoreError e = store->Run(true, [&](Tx& tx) {
+          tx.AddToWallet(ids[t], 10, 0);
+          if (t % 3 == 1) tx.InsertRun(MakeRun("bad", 999999, 999999));  // fails: no such account
+          if (t % 3 == 2) tx.Discard();
+        });
+        if (e != StoreError::None) ++unavailable[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    const bool kept = t % 3 == 0;
+    EXPECT_EQ(Read(ids[t]).coins, kept ? 100 + 10 * kRounds : 100) << "writer " << t;
+    EXPECT_EQ(unavailable[t], t % 3 == 1 ? kRounds : 0) << "writer " << t;
+  }
+}
+
+TEST_P(StoreTest, ARequestThatReadsNothingRunsWithoutATransaction) {
+  bool ran = false;
+  EXPECT_EQ(store->Run(TxMode::NoData, [&](Tx&) { ran = true; }), StoreError::None);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(store->Run(TxMode::NoData, [&](Tx& tx) { tx.AccountById(1); }), StoreError::Unavailable);
+}
+
+TEST_P(StoreTest, ASchemaNewerThanTheServerKnowsIsRefused) {
+  store.reset();
+  std::string error;
+  std::unique_ptr<SqlConnection> raw =
+      GetParam() == "postgres"
+          ? std::unique_ptr<SqlConnection>(PostgresConnection::Open(database->Url(), error))
+          : std::unique_ptr<SqlConnection>(SqliteConnection::Open((dir.Path() / "store.db").string(), error));
+  ASSERT_TRUE(raw) << error;
+  ASSERT_EQ(raw->Exec("INSERT INTO schema_migrations (version, name) VALUES (9999, 'from the future')").status,
+            SqlStatus::Ok);
+  raw.reset();
+  EXPECT_FALSE(Open(error));
+  EXPECT_NE(error.find("newer than this server knows"), std::string::npos) << error;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace tls::test
+
+namespace tls::test {
+namespace {
+
+// A damaged SQLite file is refused at start, naming the file, instead of failing every request.
+struct Damage {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> apply;
+};
+
+void Overwrite(const std::filesystem::path& file, std::uintmax_t offset, std::size_t length) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  const std::string garbage(length, '\x5a');
+  f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+class DamagedSqliteFile : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedSqliteFile, IsRefusedAtStartWithTheFileNamed) {
+  TempDir dir;
+  const auto file = dir.Path() / "store.db";
+  {
+    std::string error;
+    auto store = OpenSqliteStore(file.string(), error);
+    ASSERT_TRUE(store) << error;
+    // Enough rows for the accounts to span many pages.
+    ASSERT_EQ(store->Run(true,
+                         [](Tx& tx) {
+                           for (int i = 0; i < 400; ++i) {
+                             Account a;
+                             a.aid = "aid-" + std::to_string(i);
+                             a.deviceId = "device-" + std::to_string(i);
+                             a.nickname = std::string(40, 'n');
+                             a.referralCode = "CODE" + std::to_string(i);
+                             a.referralTransId = "trans-" + std::to_string(i);
+                             tx.InsertAccount(a);
+                           }
+                         }),
+              StoreError::None);
+  }  // the last connection closes: the WAL is folded into the file
+  ASSERT_FALSE(std::filesystem::exists(dir.Path() / "store.db-wal"));
+  GetParam().apply(file);
+  std::string error;
+  EXPECT_FALSE(OpenSqliteStore(file.string(), error));
+  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedSqliteFile,
+    ::testing::Values(
+        Damage{"NotADatabase", [](const auto& f) { std::ofstream(f, std::ios::trunc) << "these are my notes\n"; }},
+        Damage{"HeaderOverwritten", [](const auto& f) { Overwrite(f, 0, 100); }},
+        Damage{"PageInTheMiddleOverwritten",
+               [](const auto& f) { Overwrite(f, std::filesystem::file_size(f) / 2 / 4096 * 4096, 4096); }},
+        Damage{"CutInHalf",
+               [](const auto& f) { std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tls::test

@@ -27,11 +27,11 @@ SqlResult FromResult(PGresult* res, pg_conn* conn) {
   const int columns = PQnfields(res);
   r.rows.reserve(static_cast<std::size_t>(rows));
   for (int i = 0; i < rows; ++i) {
-    std::vector<std::optional<std::string>> row;
+    std::vector<SqlValue> row;
     row.reserve(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       if (PQgetisnull(res, i, c)) {
-        row.emplace_back(std::nullopt);
+        row.emplace_back(std::monostate{});
       } else {
         row.emplace_back(std::string(PQgetvalue(res, i, c), static_cast<std::size_t>(PQgetlength(res, i, c))));
       }

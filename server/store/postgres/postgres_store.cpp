@@ -18,8 +18,8 @@ std::unique_ptr<Store> OpenPostgresStore(const std::string& url, std::string& er
   if (!ApplyMigrations(*first, PostgresMigrations(), kMigrationBegin, error)) return nullptr;
   first.reset();
   return std::make_unique<SqlStore>(
-      SqlDialect::Postgres,
-      [url](std::string& openError) -> std::unique_ptr<SqlConnection> {
+      SqlDialect::Postgres, WriterPolicy::Concurrent,
+      [url](bool, std::string& openError) -> std::unique_ptr<SqlConnection> {
         return PostgresConnection::Open(url, openError);
       },
       "postgresql");

@@ -4,20 +4,40 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace tls {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;  // how long a writer waits for another before giving up
+// A connection from outside the server (an operator's sqlite3 shell) may hold the write lock for a
+// while; inside the server writers queue in-process and never reach this wait.
+constexpr int kBusyTimeoutMs = 5000;
+// The WAL file is cut back to this size whenever it restarts, so one burst does not keep it large.
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit=16777216";  // bytes
 
-std::optional<std::string> ColumnText(sqlite3_stmt* stmt, int i) {
-  if (sqlite3_column_type(stmt, i) == SQLITE_NULL) return std::nullopt;
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-  return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+SqlValue Column(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_NULL:
+      return {};
+    case SQLITE_INTEGER:
+      return int64_t{sqlite3_column_int64(stmt, i)};
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+    }
+  }
 }
 
 }  // namespace
 
+void PrepareSqliteLibrary() {
+  static std::once_flag once;
+  // Fails harmlessly (SQLITE_MISUSE) when something in the process used SQLite first.
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 std::unique_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path, std::string& error) {
+  PrepareSqliteLibrary();
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -27,7 +47,9 @@ std::unique_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path
   }
   std::unique_ptr<SqliteConnection> connection(new SqliteConnection(db));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
+  // synchronous=NORMAL in WAL: a crash of the machine may lose the last commits, never corrupt.
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON",
+                             "PRAGMA wal_autocheckpoint=0", kJournalSizeLimit}) {
     const SqlResult r = connection->Exec(pragma);
     if (r.status != SqlStatus::Ok) {
       error = r.error;
@@ -35,11 +57,19 @@ std::unique_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path
     }
   }
   connection->statements.assign(static_cast<std::size_t>(Stmt::Count), nullptr);
+  sqlite3_wal_hook(
+      db,
+      [](void* self, sqlite3*, const char*, int frames) {
+        static_cast<SqliteConnection*>(self)->walFrames = frames;
+        return SQLITE_OK;
+      },
+      connection.get());
   return connection;
 }
 
 SqliteConnection::~SqliteConnection() {
   for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
+  for (auto& [text, stmt] : fixed) sqlite3_finalize(stmt);
   sqlite3_close(db);
 }
 
@@ -50,25 +80,49 @@ SqlResult SqliteConnection::Failure(int code) const {
   return r;
 }
 
+SqlResult SqliteConnection::Step(sqlite3_stmt* stmt) {
+  SqlResult result;
+  int rc = SQLITE_OK;
+  const int columns = sqlite3_column_count(stmt);
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::vector<SqlValue> row;
+    row.reserve(static_cast<std::size_t>(columns));
+    for (int i = 0; i < columns; ++i) row.push_back(Column(stmt, i));
+    result.rows.emplace_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) {
+    SqlResult failure = Failure(rc);
+    sqlite3_reset(stmt);
+    return failure;
+  }
+  result.affected = sqlite3_changes(db);
+  sqlite3_reset(stmt);
+  return result;
+}
+
 SqlResult SqliteConnection::Exec(std::string_view sql) {
+  const std::string key(sql);
+  if (const auto it = fixed.find(key); it != fixed.end()) return Step(it->second);
   SqlResult result;
   const char* next = sql.data();
   const char* end = sql.data() + sql.size();
+  bool first = true;
   while (next < end) {
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db, next, static_cast<int>(end - next), &stmt, &tail);
+    const int rc = sqlite3_prepare_v2(db, next, static_cast<int>(end - next), &stmt, &tail);
     if (rc != SQLITE_OK) return Failure(rc);
     next = tail;
     if (!stmt) continue;  // whitespace or a comment
-    result.rows.clear();
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      std::vector<std::optional<std::string>> columns;
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) columns.push_back(ColumnText(stmt, i));
-      result.rows.emplace_back(std::move(columns));
+    result = Step(stmt);
+    if (first && next == end) {
+      // A text of one statement (BEGIN, COMMIT, SAVEPOINT, a pragma) comes again: keep it prepared.
+      fixed.emplace(key, stmt);
+    } else {
+      sqlite3_finalize(stmt);
     }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) return Failure(rc);
+    first = false;
+    if (result.status != SqlStatus::Ok) return result;
   }
   return result;
 }
@@ -81,33 +135,29 @@ SqlResult SqliteConnection::Query(int id, const std::vector<SqlValue>& params) {
                                       &stmt, nullptr);
     if (rc != SQLITE_OK) return Failure(rc);
   }
-  sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   for (std::size_t i = 0; i < params.size(); ++i) {
     const int slot = static_cast<int>(i) + 1;
     if (const auto* n = std::get_if<int64_t>(&params[i])) {
       sqlite3_bind_int64(stmt, slot, *n);
     } else if (const auto* s = std::get_if<std::string>(&params[i])) {
-      sqlite3_bind_text(stmt, slot, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(stmt, slot, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
     } else {
       sqlite3_bind_null(stmt, slot);
     }
   }
-  SqlResult result;
-  int rc = SQLITE_OK;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    std::vector<std::optional<std::string>> columns;
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i) columns.push_back(ColumnText(stmt, i));
-    result.rows.emplace_back(std::move(columns));
-  }
-  if (rc != SQLITE_DONE) {
-    SqlResult failure = Failure(rc);
-    sqlite3_reset(stmt);
-    return failure;
-  }
-  result.affected = sqlite3_changes(db);
-  sqlite3_reset(stmt);
-  return result;
+  return Step(stmt);
+}
+
+bool SqliteConnection::Checkpoint(CheckpointMode mode, int busyMs, int& walFrames) {
+  sqlite3_busy_timeout(db, busyMs);
+  int log = 0, copied = 0;
+  const int rc = sqlite3_wal_checkpoint_v2(
+      db, nullptr, mode == CheckpointMode::Restart ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE, &log,
+      &copied);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  walFrames = log;
+  return rc == SQLITE_OK;
 }
 
 }  // namespace tls

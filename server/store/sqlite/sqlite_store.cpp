@@ -4,19 +4,109 @@
 #include "server/store/sql_store.hpp"
 #include "server/store/sqlite/sqlite_connection.hpp"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
 namespace tls {
+namespace {
+
+constexpr auto kCheckpointInterval = std::chrono::milliseconds(250);
+// Readers that never pause can keep a passive checkpoint from ever restarting the WAL; past this
+// length the WAL is checkpointed and cut back between two write transactions.
+constexpr int kWalRestartFrames = 16384;  // pages (64 MB at 4 KB a page)
+// When checkpoints fall behind (a slow disk), the writer itself restarts the WAL past this length
+// before it takes more writes: the bound holds however slow the background thread is.
+constexpr int kWalMostFrames = 32768;  // pages (128 MB)
+constexpr int kRestartBusyMs = 50;     // how long a restart may wait for readers, writers held off
+
+/// SQLite's store: the queued writer, plus a thread that checkpoints the WAL, so that no request's
+/// commit pays for copying pages into the database file and syncing it.
+class SqliteStore final : public SqlStore {
+ public:
+  SqliteStore(const std::string& path, std::unique_ptr<SqliteConnection> checkpointer)
+      : SqlStore(SqlDialect::Sqlite, WriterPolicy::Queued, Factory(path), "sqlite:" + path),
+        checkpointer(std::move(checkpointer)),
+        thread([this] { CheckpointLoop(); }) {}
+
+  ~SqliteStore() override {
+    {
+      std::lock_guard lock(stopMutex);
+      stopping = true;
+    }
+    stopSignal.notify_all();
+    thread.join();
+    StopWriter();
+  }
+
+ private:
+  static ConnectionFactory Factory(const std::string& path) {
+    return [path](bool forWrites, std::string& error) -> std::unique_ptr<SqlConnection> {
+      auto connection = SqliteConnection::Open(path, error);
+      // A route that claims to read but writes would take SQLite's write lock outside the queue.
+      if (connection && !forWrites && connection->Exec("PRAGMA query_only=ON").status != SqlStatus::Ok) {
+        error = "cannot make a read connection";
+        return nullptr;
+      }
+      return connection;
+    };
+  }
+
+  void AfterCommit(SqlConnection& writer) override {
+    auto& connection = static_cast<SqliteConnection&>(writer);
+    int frames = connection.WalFramesAfterCommit();
+    if (frames > kWalMostFrames) connection.Checkpoint(CheckpointMode::Restart, kRestartBusyMs, frames);
+  }
+
+  void CheckpointLoop() {
+    std::unique_lock lock(stopMutex);
+    while (!stopSignal.wait_for(lock, kCheckpointInterval, [this] { return stopping; })) {
+      int frames = 0;
+      checkpointer->Checkpoint(CheckpointMode::Passive, 0, frames);
+      if (frames > kWalRestartFrames) {
+        BetweenWrites([&] { checkpointer->Checkpoint(CheckpointMode::Restart, kRestartBusyMs, frames); });
+      }
+    }
+  }
+
+  std::unique_ptr<SqliteConnection> checkpointer;
+  std::mutex stopMutex;
+  std::condition_variable stopSignal;
+  bool stopping = false;
+  std::thread thread;
+};
+
+/// The first problem PRAGMA quick_check reports, or nothing when the file is sound.
+std::optional<std::string> Damage(SqliteConnection& connection) {
+  const SqlResult r = connection.Exec("PRAGMA quick_check");
+  if (r.status != SqlStatus::Ok) return r.error;
+  if (r.rows.empty()) return std::string("no answer to the integrity check");
+  const std::string first = r.rows[0].Text(0);
+  if (first != "ok") return first;
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path, std::string& error) {
-  auto first = SqliteConnection::Open(path, error);
-  if (!first) return nullptr;
-  if (!ApplyMigrations(*first, SqliteMigrations(), "BEGIN IMMEDIATE", error)) return nullptr;
-  first.reset();
-  return std::make_unique<SqlStore>(
-      SqlDialect::Sqlite,
-      [path](std::string& openError) -> std::unique_ptr<SqlConnection> {
-        return SqliteConnection::Open(path, openError);
-      },
-      "sqlite:" + path);
+  std::string reason;
+  auto first = SqliteConnection::Open(path, reason);
+  if (!first) {
+    error = path + ": " + reason;
+    return nullptr;
+  }
+  // A damaged file would start and then fail every request; refuse it here, naming it.
+  if (const auto damage = Damage(*first)) {
+    error = path + " is damaged (" + *damage + "); restore it from a backup or move it away";
+    return nullptr;
+  }
+  if (!ApplyMigrations(*first, SqliteMigrations(), "BEGIN IMMEDIATE", reason)) {
+    error = path + ": " + reason;
+    return nullptr;
+  }
+  return std::make_unique<SqliteStore>(path, std::move(first));
 }
 
 }  // namespace tls
