@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -19,6 +20,8 @@ constexpr int kMaxOutputSide = 8192;      // px
 constexpr float kMaxUvRepeats = 64;       // texture repeats per axis drawn for one scrolled quad
 constexpr float kUvEpsilon = 1e-4f;       // UVs this close to 0..1 do not repeat
 constexpr float kAngleSnapDegrees = 1e-3f;
+constexpr int kLayerScale = 2;           // anti-aliasing layers are drawn at twice the size
+constexpr int kLayerGranule = 64;         // px: anti-aliasing layers grow in steps of this
 
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 SDL_Color ToSdl(const Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
@@ -76,6 +79,17 @@ glm::vec2 Bilinear(const std::array<glm::vec2, 4>& c, float s, float t) {
   return top + (bottom - top) * t;
 }
 
+// Whether every pixel of straight RGBA rows has full alpha.
+bool AllOpaque(const std::uint8_t* rgba, int width, int height, int pitch) {
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = rgba + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int x = 0; x < width; ++x) {
+      if (row[x * 4 + 3] != 255) return false;
+    }
+  }
+  return true;
+}
+
 bool Finite(const std::array<glm::vec2, 4>& c) {
   for (const glm::vec2& p : c) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
@@ -86,7 +100,64 @@ bool Finite(const std::array<glm::vec2, 4>& c) {
 }  // namespace
 
 SdlRenderer::SdlRenderer(const SdlRendererDef& def)
-    : width_(def.width), height_(def.height), fontPaths_(def.fonts) {}
+    : width_(def.width), height_(def.height), fontPaths_(def.fonts), target_(def.target) {}
+
+bool SdlRenderer::OpenOffscreenGl(const SdlRendererDef& def, std::string& why) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (!current || std::string_view(current) != "offscreen") {
+      why = std::string("video already runs on the ") + (current ? current : "unknown") + " driver";
+      return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      why = SDL_GetError();
+      return false;
+    }
+  } else {
+    // Headless means no display whatever SDL_VIDEODRIVER says (tests set "dummy", which has no GL).
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    const int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (rc != 0) {
+      why = std::string("offscreen video: ") + SDL_GetError();
+      return false;
+    }
+  }
+  ownsVideo_ = true;
+  // Mesa's libraries are loaded once and kept: unloading them with the last renderer drops what
+  // they hold on to without freeing it, and reloading them for each renderer costs time.
+  static const bool keptLoaded = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)keptLoaded;
+  window_ = SDL_CreateWindow(def.title.c_str(), 0, 0, def.width, def.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!window_) {
+    why = std::string("window: ") + SDL_GetError();
+    return false;
+  }
+  int gl = -1;
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "opengl") gl = i;
+  }
+  if (gl < 0) {
+    why = "SDL has no opengl render driver";
+    return false;
+  }
+  renderer_ = SDL_CreateRenderer(window_, gl, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) {
+    why = std::string("GL renderer: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+void SdlRenderer::CloseVideo() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ownsVideo_ = false;
+}
 
 std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -96,12 +167,23 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std:
   if (def.width <= 0 || def.height <= 0 || def.width > kMaxOutputSide || def.height > kMaxOutputSide) {
     return fail("output size out of range");
   }
+  // An explicitly chosen render driver would otherwise draw every call on its own.
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   std::unique_ptr<SdlRenderer> r(new SdlRenderer(def));
   if (def.target == SdlRendererDef::Target::Offscreen) {
-    r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, def.width, def.height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!r->surface_) return fail(std::string("offscreen surface: ") + SDL_GetError());
-    r->renderer_ = SDL_CreateSoftwareRenderer(r->surface_);
-    if (!r->renderer_) return fail(std::string("software renderer: ") + SDL_GetError());
+    if (!def.software) {
+      std::string why;
+      if (!r->OpenOffscreenGl(def, why)) {
+        r->CloseVideo();
+        Log::Info("render: no GL context (", why, "); drawing with the software renderer");
+      }
+    }
+    if (!r->renderer_) {
+      r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, def.width, def.height, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (!r->surface_) return fail(std::string("offscreen surface: ") + SDL_GetError());
+      r->renderer_ = SDL_CreateSoftwareRenderer(r->surface_);
+      if (!r->renderer_) return fail(std::string("software renderer: ") + SDL_GetError());
+    }
   } else {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("video: ") + SDL_GetError());
     r->ownsVideo_ = true;
@@ -109,14 +191,25 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std:
                                   def.height, SDL_WINDOW_SHOWN);
     if (!r->window_) return fail(std::string("window: ") + SDL_GetError());
     Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (def.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    if (!def.software) r->renderer_ = SDL_CreateRenderer(r->window_, -1, flags | SDL_RENDERER_ACCELERATED);
+    if (!def.software) {
+      r->renderer_ = SDL_CreateRenderer(r->window_, -1, flags | SDL_RENDERER_ACCELERATED);
+      if (!r->renderer_) Log::Info("render: no accelerated renderer (", SDL_GetError(), "); drawing with the software renderer");
+    }
     if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, flags | SDL_RENDERER_SOFTWARE);
     if (!r->renderer_) return fail(std::string("renderer: ") + SDL_GetError());
+  }
+  SDL_RendererInfo info;
+  r->accelerated_ = SDL_GetRendererInfo(r->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+  if (r->window_) {
     r->frame_ = SDL_CreateTexture(r->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, def.width,
                                   def.height);
     if (!r->frame_) return fail(std::string("frame texture: ") + SDL_GetError());
     SDL_SetTextureBlendMode(r->frame_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(r->frame_, SDL_ScaleModeNearest);
   }
+  r->premultiplied_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                                 SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                                 SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   SDL_SetRenderDrawBlendMode(r->renderer_, SDL_BLENDMODE_BLEND);
   r->fonts_ = std::make_unique<FontCache>(r->fontPaths_);
   r->glyphRuns_ = std::make_unique<GlyphRunCache>(r->renderer_, *r->fonts_);
@@ -126,14 +219,15 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std:
 SdlRenderer::~SdlRenderer() {
   glyphRuns_.reset();
   for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+  if (layer_) SDL_DestroyTexture(layer_);
+  if (resolved_) SDL_DestroyTexture(resolved_);
   if (frame_) SDL_DestroyTexture(frame_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
+  CloseVideo();
   if (surface_) SDL_FreeSurface(surface_);
-  if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlRenderer::BeginFrame(const Color& clear) {
+  if (inLayer_) EndAntiAliased();
   inFrame_ = true;
   ++frameNumber_;
   stats_ = {};
@@ -147,24 +241,37 @@ void SdlRenderer::BeginFrame(const Color& clear) {
 
 void SdlRenderer::EndFrame() {
   if (!inFrame_) return;
+  if (inLayer_) EndAntiAliased();
   ResetClip();
   glyphRuns_->Trim(frameNumber_);
-  if (frame_) {
+  if (target_ == SdlRendererDef::Target::Window) {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
   } else {
+    // Nothing is shown offscreen: the frame stays in its texture (or surface) until it is read.
     SDL_RenderFlush(renderer_);
   }
   inFrame_ = false;
   hasFrame_ = true;
 }
 
-TextureHandle SdlRenderer::Adopt(SDL_Texture* texture, int width, int height) {
+void SdlRenderer::Finish() {
+  if (!accelerated_ || !frame_) return;
+  // Reading a pixel back waits for everything drawn before it.
+  std::uint8_t pixel[4];
+  const SDL_Rect one{0, 0, 1, 1};
+  SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+  SDL_SetRenderTarget(renderer_, frame_);
+  SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_RGBA32, pixel, 4);
+  SDL_SetRenderTarget(renderer_, before);
+}
+
+TextureHandle SdlRenderer::Adopt(SDL_Texture* texture, int width, int height, bool opaque) {
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   const TextureHandle handle{nextTextureId_++};
-  textures_.emplace(handle.id, Texture{texture, width, height});
+  textures_.emplace(handle.id, Texture{texture, width, height, opaque});
   return handle;
 }
 
@@ -179,7 +286,7 @@ TextureResult SdlRenderer::CreateTexture(int width, int height, std::span<const 
     SDL_DestroyTexture(t);
     return {{}, RenderError::CreateFailed, SDL_GetError()};
   }
-  return {Adopt(t, width, height), std::nullopt, {}};
+  return {Adopt(t, width, height, AllOpaque(rgba.data(), width, height, width * 4)), std::nullopt, {}};
 }
 
 TextureResult SdlRenderer::LoadTexture(std::span<const std::uint8_t> encoded) {
@@ -188,7 +295,8 @@ TextureResult SdlRenderer::LoadTexture(std::span<const std::uint8_t> encoded) {
   if (!surface) return {{}, RenderError::DecodeFailed, why};
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface.get());
   if (!t) return {{}, RenderError::CreateFailed, SDL_GetError()};
-  return {Adopt(t, surface->w, surface->h), std::nullopt, {}};
+  const bool opaque = AllOpaque(static_cast<const std::uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch);
+  return {Adopt(t, surface->w, surface->h, opaque), std::nullopt, {}};
 }
 
 std::optional<glm::ivec2> SdlRenderer::TextureSize(TextureHandle texture) const {
@@ -205,6 +313,7 @@ void SdlRenderer::DestroyTexture(TextureHandle texture) {
 }
 
 void SdlRenderer::ApplyClip(const std::optional<RectF>& clip) {
+  if (inLayer_) return;  // the layer is already cut to the clip; it comes back when the layer ends
   if (!clip) {
     clipEmpty_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -222,18 +331,34 @@ void SdlRenderer::ApplyClip(const std::optional<RectF>& clip) {
 void SdlRenderer::DrawQuad(const QuadDef& quad) {
   if (!inFrame_ || clipEmpty_ || quad.color.a <= 0) return;
   if (!quad.texture) {
-    Quad(nullptr, 0, 0, quad.corners, quad.uv, quad.flipX, quad.flipY, quad.color);
+    Quad(nullptr, 0, 0, true, quad.corners, quad.uv, quad.flipX, quad.flipY, quad.color);
     return;
   }
   auto it = textures_.find(quad.texture.id);
   if (it == textures_.end()) return;
-  Quad(it->second.texture, it->second.width, it->second.height, quad.corners, quad.uv, quad.flipX, quad.flipY,
-       quad.color);
+  const Texture& t = it->second;
+  Quad(t.texture, t.width, t.height, t.opaque, quad.corners, quad.uv, quad.flipX, quad.flipY, quad.color);
 }
 
-void SdlRenderer::Quad(SDL_Texture* texture, int texW, int texH, const std::array<glm::vec2, 4>& corners, RectF uv,
-                       bool flipX, bool flipY, const Color& color) {
+void SdlRenderer::UseBlend(SDL_Texture* texture, bool blend) {
+  const SDL_BlendMode mode = blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+  if (texture) {
+    SDL_SetTextureBlendMode(texture, mode);
+  } else {
+    SDL_SetRenderDrawBlendMode(renderer_, mode);
+  }
+}
+
+glm::vec2 SdlRenderer::ToLayer(glm::vec2 p) const {
+  return (p - glm::vec2(layerRect_.x, layerRect_.y)) * static_cast<float>(kLayerScale);
+}
+
+void SdlRenderer::Quad(SDL_Texture* texture, int texW, int texH, bool texOpaque, std::array<glm::vec2, 4> corners,
+                       RectF uv, bool flipX, bool flipY, const Color& color) {
   if (!Finite(corners)) return;
+  if (inLayer_) {
+    for (glm::vec2& p : corners) p = ToLayer(p);
+  }
   float u0 = uv.x, u1 = uv.x + uv.w, v0 = uv.y, v1 = uv.y + uv.h;
   if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1)) return;
   if (flipX) std::swap(u0, u1);
@@ -243,6 +368,8 @@ void SdlRenderer::Quad(SDL_Texture* texture, int texW, int texH, const std::arra
   };
   const bool repeats = texture && (outside(u0, u1) || outside(v0, v1));
   const SDL_Color c = ToSdl(color);
+  // Blending costs a read of every covered pixel; opaque shapes simply replace what is below.
+  UseBlend(texture, c.a != 255 || (texture && !texOpaque));
 
   if (repeats) {
     std::vector<SDL_Vertex> verts;
@@ -329,16 +456,25 @@ void SdlRenderer::DrawGeometry(TextureHandle texture, std::span<const Vertex> ve
     if (i < 0 || i >= count) return;
   }
   SDL_Texture* tex = nullptr;
+  bool opaque = true;
   if (texture) {
     auto it = textures_.find(texture.id);
     if (it == textures_.end()) return;
     tex = it->second.texture;
+    opaque = it->second.opaque;
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
   }
-  std::vector<SDL_Vertex> verts;
-  verts.reserve(vertices.size());
-  for (const Vertex& v : vertices) verts.push_back({{v.position.x, v.position.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
+  geometry_.clear();
+  geometry_.reserve(vertices.size());
+  for (const Vertex& v : vertices) {
+    const glm::vec2 p = inLayer_ ? ToLayer(v.position) : v.position;
+    const SDL_Color c = ToSdl(v.color);
+    opaque = opaque && c.a == 255;
+    geometry_.push_back({{p.x, p.y}, c, {v.uv.x, v.uv.y}});
+  }
+  std::vector<SDL_Vertex>& verts = geometry_;
+  UseBlend(tex, !opaque);
   SDL_RenderGeometry(renderer_, tex, verts.data(), count, indices.data(), static_cast<int>(indices.size()));
   ++stats_.drawCalls;
 }
@@ -359,11 +495,108 @@ void SdlRenderer::DrawText(const TextDef& def) {
       const glm::vec2 origin = glm::round(corners[0]);
       corners = QuadDef::CornersOf({origin.x, origin.y, static_cast<float>(e->width), static_cast<float>(e->height)});
     }
-    Quad(e->texture, e->width, e->height, corners, {0, 0, 1, 1}, false, false, run.color);
+    Quad(e->texture, e->width, e->height, false, corners, {0, 0, 1, 1}, false, false, run.color);
   }
 }
 
 TextMetrics SdlRenderer::MeasureText(const TextDef& def) { return LayoutText(def, *fonts_).metrics; }
+
+void SdlRenderer::BeginAntiAliased(const RectF& screen) {
+  if (!inFrame_ || inLayer_ || clipEmpty_) return;
+  RectF area{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+  if (const std::optional<RectF> clip = CurrentClip()) area = *clip;
+  const float fx0 = std::max(area.x, screen.x), fy0 = std::max(area.y, screen.y);
+  const float fx1 = std::min(area.xMax(), screen.xMax()), fy1 = std::min(area.yMax(), screen.yMax());
+  if (!(fx1 > fx0) || !(fy1 > fy0)) return;
+  const int x0 = std::max(0, static_cast<int>(std::floor(fx0))), y0 = std::max(0, static_cast<int>(std::floor(fy0)));
+  const int x1 = std::min(width_, static_cast<int>(std::ceil(fx1))), y1 = std::min(height_, static_cast<int>(std::ceil(fy1)));
+  if (x1 <= x0 || y1 <= y0) return;
+  const glm::ivec2 need{(x1 - x0) * kLayerScale, (y1 - y0) * kLayerScale};
+  if (need.x > layerCapacity_.x || need.y > layerCapacity_.y) {
+    if (layer_) SDL_DestroyTexture(layer_);
+    const auto grow = [](int have, int want) {
+      return std::max(have, (want + kLayerGranule - 1) / kLayerGranule * kLayerGranule);
+    };
+    layerCapacity_ = {grow(layerCapacity_.x, need.x), grow(layerCapacity_.y, need.y)};
+    layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, layerCapacity_.x,
+                               layerCapacity_.y);
+    if (!layer_) {
+      Log::Warn("render: no anti-aliasing layer of ", layerCapacity_.x, "x", layerCapacity_.y, " px (", SDL_GetError(),
+                "); meshes are drawn straight into the frame");
+      layerCapacity_ = glm::ivec2(std::numeric_limits<int>::max());  // asked once
+      return;
+    }
+    SDL_SetTextureScaleMode(layer_, SDL_ScaleModeLinear);
+    premultipliedWorks_ = SDL_SetTextureBlendMode(layer_, static_cast<SDL_BlendMode>(premultiplied_)) == 0;
+  }
+  if (!layer_ || SDL_SetRenderTarget(renderer_, layer_) != 0) return;
+  inLayer_ = true;
+  layerRect_ = {x0, y0, x1 - x0, y1 - y0};
+  // Only the part in use is cleared: transparent, so the layer's edges mix with the frame.
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  const SDL_Rect used{0, 0, need.x, need.y};
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderFillRect(renderer_, &used);
+}
+
+void SdlRenderer::EndAntiAliased() {
+  if (!inLayer_) return;
+  const SDL_Rect src{0, 0, layerRect_.w * kLayerScale, layerRect_.h * kLayerScale};
+  const SDL_Rect dst{layerRect_.x, layerRect_.y, layerRect_.w, layerRect_.h};
+  if (!premultipliedWorks_) ResolveLayerOnCpu();
+  inLayer_ = false;
+  SDL_SetRenderTarget(renderer_, frame_);
+  ApplyClip(CurrentClip());
+  if (premultipliedWorks_) {
+    // What was drawn into the transparent layer is colour already multiplied by coverage; an exact
+    // halving with linear filtering averages each 2x2 block.
+    SDL_SetTextureColorMod(layer_, 255, 255, 255);
+    SDL_SetTextureAlphaMod(layer_, 255);
+    SDL_SetTextureBlendMode(layer_, static_cast<SDL_BlendMode>(premultiplied_));
+    SDL_RenderCopy(renderer_, layer_, &src, &dst);
+  } else if (resolved_) {
+    const SDL_Rect part{0, 0, layerRect_.w, layerRect_.h};
+    SDL_RenderCopy(renderer_, resolved_, &part, &dst);
+  }
+  ++stats_.drawCalls;
+}
+
+void SdlRenderer::ResolveLayerOnCpu() {
+  // The software renderer blends straight alpha only, so the 2x2 averages are taken here, in
+  // premultiplied colour, and handed back as straight alpha.
+  const int w = layerRect_.w, h = layerRect_.h, bw = w * kLayerScale, bh = h * kLayerScale;
+  const SDL_Rect src{0, 0, bw, bh};
+  layerPixels_.resize(static_cast<std::size_t>(bw) * bh * 4 + static_cast<std::size_t>(w) * h * 4);
+  std::uint8_t* big = layerPixels_.data();
+  std::uint8_t* out = big + static_cast<std::size_t>(bw) * bh * 4;
+  if (SDL_RenderReadPixels(renderer_, &src, SDL_PIXELFORMAT_RGBA32, big, bw * 4) != 0) return;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      unsigned sum[4] = {0, 0, 0, 0};
+      for (int dy = 0; dy < kLayerScale; ++dy) {
+        const std::uint8_t* p = big + (static_cast<std::size_t>(y * kLayerScale + dy) * bw + x * kLayerScale) * 4;
+        for (int dx = 0; dx < kLayerScale; ++dx, p += 4) {
+          for (int k = 0; k < 4; ++k) sum[k] += p[k];
+        }
+      }
+      std::uint8_t* o = out + (static_cast<std::size_t>(y) * w + x) * 4;
+      constexpr unsigned n = kLayerScale * kLayerScale;
+      for (int k = 0; k < 3; ++k) o[k] = sum[3] ? static_cast<std::uint8_t>(std::min(255u, (sum[k] * 255 + sum[3] / 2) / sum[3])) : 0;
+      o[3] = static_cast<std::uint8_t>((sum[3] + n / 2) / n);
+    }
+  }
+  if (w > resolvedCapacity_.x || h > resolvedCapacity_.y) {
+    if (resolved_) SDL_DestroyTexture(resolved_);
+    resolvedCapacity_ = {std::max(resolvedCapacity_.x, w), std::max(resolvedCapacity_.y, h)};
+    resolved_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, resolvedCapacity_.x,
+                                  resolvedCapacity_.y);
+    if (!resolved_) return;
+    SDL_SetTextureBlendMode(resolved_, SDL_BLENDMODE_BLEND);
+  }
+  const SDL_Rect part{0, 0, w, h};
+  SDL_UpdateTexture(resolved_, &part, out, w * 4);
+}
 
 std::optional<Image> SdlRenderer::ReadPixels() {
   if (!hasFrame_ || inFrame_) return std::nullopt;
