@@ -160,13 +160,9 @@ class Renderer {
   /// The current clip rectangle, or nothing when drawing is not clipped.
   std::optional<RectF> CurrentClip() const;
 
-  /// Draws what follows, until `EndAntiAliased`, at twice the resolution into an offscreen layer
-  /// over `screen` (px, cut to the current clip), then scales it down onto the frame with linear
-  /// filtering, so triangle edges come out smooth. Clips pushed in between are ignored; layers do
-  /// not nest (an inner pair draws into the outer layer). A backend without offscreen layers
-  /// draws straight into the frame.
-  virtual void BeginAntiAliased(const RectF& screen) {}
-  virtual void EndAntiAliased() {}
+  /// Draws `width` × `height` straight-alpha RGBA pixels (rows top to bottom) blended over the
+  /// screen rectangle `screen` (px), for pictures made on the CPU each frame.
+  virtual void DrawPixels(const RectF& screen, int width, int height, std::span<const std::uint8_t> rgba);
 
   /// The last finished frame (between `EndFrame` and the next `BeginFrame`).
   virtual std::optional<Image> ReadPixels() = 0;

@@ -20,8 +20,6 @@ constexpr int kMaxOutputSide = 8192;      // px
 constexpr float kMaxUvRepeats = 64;       // texture repeats per axis drawn for one scrolled quad
 constexpr float kUvEpsilon = 1e-4f;       // UVs this close to 0..1 do not repeat
 constexpr float kAngleSnapDegrees = 1e-3f;
-constexpr int kLayerScale = 2;           // anti-aliasing layers are drawn at twice the size
-constexpr int kLayerGranule = 64;         // px: anti-aliasing layers grow in steps of this
 
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 SDL_Color ToSdl(const Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
@@ -207,9 +205,6 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std:
     SDL_SetTextureBlendMode(r->frame_, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(r->frame_, SDL_ScaleModeNearest);
   }
-  r->premultiplied_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
-                                                 SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-                                                 SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   SDL_SetRenderDrawBlendMode(r->renderer_, SDL_BLENDMODE_BLEND);
   r->fonts_ = std::make_unique<FontCache>(r->fontPaths_);
   r->glyphRuns_ = std::make_unique<GlyphRunCache>(r->renderer_, *r->fonts_);
@@ -219,15 +214,13 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std:
 SdlRenderer::~SdlRenderer() {
   glyphRuns_.reset();
   for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
-  if (layer_) SDL_DestroyTexture(layer_);
-  if (resolved_) SDL_DestroyTexture(resolved_);
+  if (pixels_) SDL_DestroyTexture(pixels_);
   if (frame_) SDL_DestroyTexture(frame_);
   CloseVideo();
   if (surface_) SDL_FreeSurface(surface_);
 }
 
 void SdlRenderer::BeginFrame(const Color& clear) {
-  if (inLayer_) EndAntiAliased();
   inFrame_ = true;
   ++frameNumber_;
   stats_ = {};
@@ -241,7 +234,6 @@ void SdlRenderer::BeginFrame(const Color& clear) {
 
 void SdlRenderer::EndFrame() {
   if (!inFrame_) return;
-  if (inLayer_) EndAntiAliased();
   ResetClip();
   glyphRuns_->Trim(frameNumber_);
   if (target_ == SdlRendererDef::Target::Window) {
@@ -313,7 +305,6 @@ void SdlRenderer::DestroyTexture(TextureHandle texture) {
 }
 
 void SdlRenderer::ApplyClip(const std::optional<RectF>& clip) {
-  if (inLayer_) return;  // the layer is already cut to the clip; it comes back when the layer ends
   if (!clip) {
     clipEmpty_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -349,16 +340,9 @@ void SdlRenderer::UseBlend(SDL_Texture* texture, bool blend) {
   }
 }
 
-glm::vec2 SdlRenderer::ToLayer(glm::vec2 p) const {
-  return (p - glm::vec2(layerRect_.x, layerRect_.y)) * static_cast<float>(kLayerScale);
-}
-
-void SdlRenderer::Quad(SDL_Texture* texture, int texW, int texH, bool texOpaque, std::array<glm::vec2, 4> corners,
+void SdlRenderer::Quad(SDL_Texture* texture, int texW, int texH, bool texOpaque, const std::array<glm::vec2, 4>& corners,
                        RectF uv, bool flipX, bool flipY, const Color& color) {
   if (!Finite(corners)) return;
-  if (inLayer_) {
-    for (glm::vec2& p : corners) p = ToLayer(p);
-  }
   float u0 = uv.x, u1 = uv.x + uv.w, v0 = uv.y, v1 = uv.y + uv.h;
   if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1)) return;
   if (flipX) std::swap(u0, u1);
@@ -468,10 +452,9 @@ void SdlRenderer::DrawGeometry(TextureHandle texture, std::span<const Vertex> ve
   geometry_.clear();
   geometry_.reserve(vertices.size());
   for (const Vertex& v : vertices) {
-    const glm::vec2 p = inLayer_ ? ToLayer(v.position) : v.position;
     const SDL_Color c = ToSdl(v.color);
     opaque = opaque && c.a == 255;
-    geometry_.push_back({{p.x, p.y}, c, {v.uv.x, v.uv.y}});
+    geometry_.push_back({{v.position.x, v.position.y}, c, {v.uv.x, v.uv.y}});
   }
   std::vector<SDL_Vertex>& verts = geometry_;
   UseBlend(tex, !opaque);
@@ -501,101 +484,30 @@ void SdlRenderer::DrawText(const TextDef& def) {
 
 TextMetrics SdlRenderer::MeasureText(const TextDef& def) { return LayoutText(def, *fonts_).metrics; }
 
-void SdlRenderer::BeginAntiAliased(const RectF& screen) {
-  if (!inFrame_ || inLayer_ || clipEmpty_) return;
-  RectF area{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
-  if (const std::optional<RectF> clip = CurrentClip()) area = *clip;
-  const float fx0 = std::max(area.x, screen.x), fy0 = std::max(area.y, screen.y);
-  const float fx1 = std::min(area.xMax(), screen.xMax()), fy1 = std::min(area.yMax(), screen.yMax());
-  if (!(fx1 > fx0) || !(fy1 > fy0)) return;
-  const int x0 = std::max(0, static_cast<int>(std::floor(fx0))), y0 = std::max(0, static_cast<int>(std::floor(fy0)));
-  const int x1 = std::min(width_, static_cast<int>(std::ceil(fx1))), y1 = std::min(height_, static_cast<int>(std::ceil(fy1)));
-  if (x1 <= x0 || y1 <= y0) return;
-  const glm::ivec2 need{(x1 - x0) * kLayerScale, (y1 - y0) * kLayerScale};
-  if (need.x > layerCapacity_.x || need.y > layerCapacity_.y) {
-    if (layer_) SDL_DestroyTexture(layer_);
-    const auto grow = [](int have, int want) {
-      return std::max(have, (want + kLayerGranule - 1) / kLayerGranule * kLayerGranule);
-    };
-    layerCapacity_ = {grow(layerCapacity_.x, need.x), grow(layerCapacity_.y, need.y)};
-    layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, layerCapacity_.x,
-                               layerCapacity_.y);
-    if (!layer_) {
-      Log::Warn("render: no anti-aliasing layer of ", layerCapacity_.x, "x", layerCapacity_.y, " px (", SDL_GetError(),
-                "); meshes are drawn straight into the frame");
-      layerCapacity_ = glm::ivec2(std::numeric_limits<int>::max());  // asked once
+void SdlRenderer::DrawPixels(const RectF& screen, int width, int height, std::span<const std::uint8_t> rgba) {
+  if (!inFrame_ || clipEmpty_ || width <= 0 || height <= 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
+      rgba.size() != static_cast<std::size_t>(width) * height * 4) {
+    return;
+  }
+  // One streaming texture, grown as needed, serves every picture; SDL finishes the draws that
+  // still read it before it is written again.
+  if (width > pixelsCapacity_.x || height > pixelsCapacity_.y) {
+    if (pixels_) SDL_DestroyTexture(pixels_);
+    pixelsCapacity_ = {std::max(pixelsCapacity_.x, width), std::max(pixelsCapacity_.y, height)};
+    pixels_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pixelsCapacity_.x,
+                                pixelsCapacity_.y);
+    if (!pixels_) {
+      Log::Warn("render: no texture of ", pixelsCapacity_.x, "x", pixelsCapacity_.y, " px for pictures: ", SDL_GetError());
+      pixelsCapacity_ = {0, 0};
       return;
     }
-    SDL_SetTextureScaleMode(layer_, SDL_ScaleModeLinear);
-    premultipliedWorks_ = SDL_SetTextureBlendMode(layer_, static_cast<SDL_BlendMode>(premultiplied_)) == 0;
+    SDL_SetTextureScaleMode(pixels_, SDL_ScaleModeLinear);
   }
-  if (!layer_ || SDL_SetRenderTarget(renderer_, layer_) != 0) return;
-  inLayer_ = true;
-  layerRect_ = {x0, y0, x1 - x0, y1 - y0};
-  // Only the part in use is cleared: transparent, so the layer's edges mix with the frame.
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  const SDL_Rect used{0, 0, need.x, need.y};
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderFillRect(renderer_, &used);
-}
-
-void SdlRenderer::EndAntiAliased() {
-  if (!inLayer_) return;
-  const SDL_Rect src{0, 0, layerRect_.w * kLayerScale, layerRect_.h * kLayerScale};
-  const SDL_Rect dst{layerRect_.x, layerRect_.y, layerRect_.w, layerRect_.h};
-  if (!premultipliedWorks_) ResolveLayerOnCpu();
-  inLayer_ = false;
-  SDL_SetRenderTarget(renderer_, frame_);
-  ApplyClip(CurrentClip());
-  if (premultipliedWorks_) {
-    // What was drawn into the transparent layer is colour already multiplied by coverage; an exact
-    // halving with linear filtering averages each 2x2 block.
-    SDL_SetTextureColorMod(layer_, 255, 255, 255);
-    SDL_SetTextureAlphaMod(layer_, 255);
-    SDL_SetTextureBlendMode(layer_, static_cast<SDL_BlendMode>(premultiplied_));
-    SDL_RenderCopy(renderer_, layer_, &src, &dst);
-  } else if (resolved_) {
-    const SDL_Rect part{0, 0, layerRect_.w, layerRect_.h};
-    SDL_RenderCopy(renderer_, resolved_, &part, &dst);
-  }
-  ++stats_.drawCalls;
-}
-
-void SdlRenderer::ResolveLayerOnCpu() {
-  // The software renderer blends straight alpha only, so the 2x2 averages are taken here, in
-  // premultiplied colour, and handed back as straight alpha.
-  const int w = layerRect_.w, h = layerRect_.h, bw = w * kLayerScale, bh = h * kLayerScale;
-  const SDL_Rect src{0, 0, bw, bh};
-  layerPixels_.resize(static_cast<std::size_t>(bw) * bh * 4 + static_cast<std::size_t>(w) * h * 4);
-  std::uint8_t* big = layerPixels_.data();
-  std::uint8_t* out = big + static_cast<std::size_t>(bw) * bh * 4;
-  if (SDL_RenderReadPixels(renderer_, &src, SDL_PIXELFORMAT_RGBA32, big, bw * 4) != 0) return;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      unsigned sum[4] = {0, 0, 0, 0};
-      for (int dy = 0; dy < kLayerScale; ++dy) {
-        const std::uint8_t* p = big + (static_cast<std::size_t>(y * kLayerScale + dy) * bw + x * kLayerScale) * 4;
-        for (int dx = 0; dx < kLayerScale; ++dx, p += 4) {
-          for (int k = 0; k < 4; ++k) sum[k] += p[k];
-        }
-      }
-      std::uint8_t* o = out + (static_cast<std::size_t>(y) * w + x) * 4;
-      constexpr unsigned n = kLayerScale * kLayerScale;
-      for (int k = 0; k < 3; ++k) o[k] = sum[3] ? static_cast<std::uint8_t>(std::min(255u, (sum[k] * 255 + sum[3] / 2) / sum[3])) : 0;
-      o[3] = static_cast<std::uint8_t>((sum[3] + n / 2) / n);
-    }
-  }
-  if (w > resolvedCapacity_.x || h > resolvedCapacity_.y) {
-    if (resolved_) SDL_DestroyTexture(resolved_);
-    resolvedCapacity_ = {std::max(resolvedCapacity_.x, w), std::max(resolvedCapacity_.y, h)};
-    resolved_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, resolvedCapacity_.x,
-                                  resolvedCapacity_.y);
-    if (!resolved_) return;
-    SDL_SetTextureBlendMode(resolved_, SDL_BLENDMODE_BLEND);
-  }
-  const SDL_Rect part{0, 0, w, h};
-  SDL_UpdateTexture(resolved_, &part, out, w * 4);
+  const SDL_Rect part{0, 0, width, height};
+  if (SDL_UpdateTexture(pixels_, &part, rgba.data(), width * 4) != 0) return;
+  const RectF uv{0, 0, static_cast<float>(width) / pixelsCapacity_.x, static_cast<float>(height) / pixelsCapacity_.y};
+  Quad(pixels_, pixelsCapacity_.x, pixelsCapacity_.y, false, QuadDef::CornersOf(screen), uv, false, false,
+       Color::White());
 }
 
 std::optional<Image> SdlRenderer::ReadPixels() {

@@ -63,8 +63,7 @@ class SdlRenderer final : public Renderer {
   void DrawText(const TextDef& text) override;
   TextMetrics MeasureText(const TextDef& text) override;
 
-  void BeginAntiAliased(const RectF& screen) override;
-  void EndAntiAliased() override;
+  void DrawPixels(const RectF& screen, int width, int height, std::span<const std::uint8_t> rgba) override;
 
   std::optional<Image> ReadPixels() override;
   std::optional<RenderError> SaveScreenshotPng(const std::string& path) override;
@@ -87,16 +86,12 @@ class SdlRenderer final : public Renderer {
   TextureHandle Adopt(SDL_Texture* texture, int width, int height, bool opaque);
   /// Draws a textured or flat quad; `texture` is null for flat. Drawn unblended when the tint and
   /// the texture are both opaque.
-  void Quad(SDL_Texture* texture, int texW, int texH, bool texOpaque, std::array<glm::vec2, 4> corners, RectF uv,
+  void Quad(SDL_Texture* texture, int texW, int texH, bool texOpaque, const std::array<glm::vec2, 4>& corners, RectF uv,
             bool flipX, bool flipY, const Color& color);
   void QuadGeometry(SDL_Texture* texture, const std::array<glm::vec2, 4>& corners, float u0, float v0,
                     float u1, float v1, const Color& color);
   /// Sets how the next draw of `texture` (or of a flat shape when null) mixes with the frame.
   void UseBlend(SDL_Texture* texture, bool blend);
-  /// Offscreen layer coordinates of a screen point while a layer is open.
-  glm::vec2 ToLayer(glm::vec2 p) const;
-  /// Scales the layer down onto the frame on the CPU (renderers without premultiplied blending).
-  void ResolveLayerOnCpu();
 
   int width_, height_;
   FontPaths fontPaths_;
@@ -107,19 +102,8 @@ class SdlRenderer final : public Renderer {
   SdlRendererDef::Target target_;
   bool accelerated_ = false;
   bool ownsVideo_ = false;
-  // The anti-aliasing layer: drawn at twice the size, kept and grown between frames.
-  SDL_Texture* layer_ = nullptr;
-  glm::ivec2 layerCapacity_{0};
-  SDL_Texture* resolved_ = nullptr;  // software: the layer scaled down on the CPU
-  glm::ivec2 resolvedCapacity_{0};
-  std::vector<std::uint8_t> layerPixels_;
-  int premultiplied_ = 0;  // an SDL_BlendMode: source colours already multiplied by their alpha
-  bool premultipliedWorks_ = false;
-  bool inLayer_ = false;
-  struct PixelRect {
-    int x, y, w, h;
-  };
-  PixelRect layerRect_{};  // screen px the open layer covers
+  SDL_Texture* pixels_ = nullptr;  // the pictures of DrawPixels
+  glm::ivec2 pixelsCapacity_{0};
   bool inFrame_ = false;
   bool hasFrame_ = false;
   bool clipEmpty_ = false;

@@ -371,61 +371,42 @@ TEST_P(SdlRendererTest, TexturesRefuseBadInputAndForgetDestroyedHandles) {
   EXPECT_TRUE(Near(Frame().At(100, 60), kBlack));
 }
 
-/// A right triangle whose long edge runs diagonally through (40..160, 10..110), drawn anti-aliased
-/// over blue, with a half-transparent green square beside it.
-Image DrawAntiAliasedScene(SdlRenderer& r) {
-  const Color red = Color::FromBytes(255, 0, 0), halfGreen{0, 1, 0, 0.5f};
-  const Vertex tri[3] = {{{40, 10}, red, {}}, {{160, 110}, red, {}}, {{40, 110}, red, {}}};
-  const Vertex square[4] = {{{165, 20}, halfGreen, {}}, {{195, 20}, halfGreen, {}}, {{195, 50}, halfGreen, {}},
-                            {{165, 50}, halfGreen, {}}};
-  const int triIdx[3] = {0, 1, 2}, squareIdx[6] = {0, 1, 2, 0, 2, 3};
+/// A 20 x 10 picture of a red left half and a half-transparent green right half, drawn over blue
+/// twice: once 1:1 and once stretched to twice its size.
+Image DrawPictures(SdlRenderer& r) {
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const std::array<std::uint8_t, 4> p = x < 10 ? std::array<std::uint8_t, 4>{255, 0, 0, 255}
+                                                   : std::array<std::uint8_t, 4>{0, 255, 0, 128};
+      rgba.insert(rgba.end(), p.begin(), p.end());
+    }
+  }
   r.BeginFrame(Color::FromBytes(0, 0, 255));
-  r.PushClip({0, 0, 200, 115});
-  r.BeginAntiAliased({35, 5, 163, 110});
-  r.DrawGeometry({}, tri, triIdx);
-  r.DrawGeometry({}, square, squareIdx);
-  r.EndAntiAliased();
-  // The clip holds again after the layer: this bar is cut at y = 115.
-  QuadDef bar;
-  bar.corners = QuadDef::CornersOf(RectF{0, 112, 20, 8});
-  bar.color = Color::White();
-  r.DrawQuad(bar);
-  r.PopClip();
+  r.DrawPixels({10, 10, 20, 10}, 20, 10, rgba);
+  r.DrawPixels({50, 30, 40, 20}, 20, 10, rgba);
+  r.DrawPixels({0, 0, 5, 5}, 20, 10, std::span(rgba).first(7));  // the wrong size is refused
   r.EndFrame();
   return r.ReadPixels().value_or(Image{});
 }
 
-TEST_P(SdlRendererTest, AntiAliasedTrianglesGetSoftEdgesWithoutDarkFringes) {
-  const Image img = DrawAntiAliasedScene(*renderer);
+TEST_P(SdlRendererTest, PicturesFromTheCpuLandOnTheirRectangleBlended) {
+  const Image img = DrawPictures(*renderer);
   ASSERT_EQ(img.width, 200);
-  EXPECT_TRUE(Near(img.At(60, 100), kRed));   // inside
-  EXPECT_TRUE(Near(img.At(120, 30), kBlue));  // outside, inside the layer
-  EXPECT_TRUE(Near(img.At(10, 10), kBlue));   // outside the layer
-  EXPECT_TRUE(Near(img.At(180, 35), {0, 128, 127, 255}, 4));  // translucency survives the layer
-  EXPECT_TRUE(Near(img.At(10, 113), kWhite));
-  EXPECT_TRUE(Near(img.At(10, 117), kBlue));
-  // Along the diagonal, pixels mix red and blue by coverage; a straight-alpha mix of the layer's
-  // transparent border would darken them (red + blue well under 255).
-  int mixed = 0;
-  for (int x = 50; x < 150; ++x) {
-    const int y = 10 + (x - 40) * 100 / 120;
-    for (int dy = -2; dy <= 2; ++dy) {
-      const auto p = img.At(x, y + dy);
-      if (p[0] > 30 && p[0] < 225) {
-        ++mixed;
-        EXPECT_NEAR(p[0] + p[2], 255, 12) << "at " << x << "," << y + dy;
-      }
-    }
-  }
-  EXPECT_GT(mixed, 50);
+  EXPECT_TRUE(Near(img.At(12, 15), kRed));
+  EXPECT_TRUE(Near(img.At(27, 15), {0, 128, 127, 255}, 3));
+  EXPECT_TRUE(Near(img.At(31, 15), kBlue));
+  EXPECT_TRUE(Near(img.At(55, 45), kRed));
+  EXPECT_TRUE(Near(img.At(85, 45), {0, 128, 127, 255}, 3));
+  EXPECT_TRUE(Near(img.At(2, 2), kBlue));
 }
 
-TEST(SdlRendererPaths, BothPathsDrawTheAntiAliasedSceneAlike) {
+TEST(SdlRendererPaths, BothPathsDrawTheSameFrame) {
   auto gl = SdlRenderer::Create(Def(SdlRendererDef::Target::Offscreen, 200, 120));
   auto software = SdlRenderer::Create(Def(SdlRendererDef::Target::Offscreen, 200, 120, true));
   ASSERT_TRUE(gl && software);
   ASSERT_TRUE(gl->accelerated());
-  const Image a = DrawAntiAliasedScene(*gl), b = DrawAntiAliasedScene(*software);
+  const Image a = DrawPictures(*gl), b = DrawPictures(*software);
   ASSERT_EQ(a.rgba.size(), b.rgba.size());
   long total = 0;
   int worst = 0;
@@ -435,7 +416,7 @@ TEST(SdlRendererPaths, BothPathsDrawTheAntiAliasedSceneAlike) {
     worst = std::max(worst, d);
   }
   EXPECT_LT(static_cast<double>(total) / a.rgba.size(), 1.0);
-  EXPECT_LE(worst, 96);  // rasterisers may disagree on a sample right on an edge
+  EXPECT_LE(worst, 130);  // filtering may differ right on the stretched picture's inner edge
 }
 
 TEST(SdlRendererPaths, HeadlessDrawsWithGlEvenUnderTheDummyVideoDriver) {

@@ -1,0 +1,134 @@
+#include "engine/mesh/triangle_rasterizer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tl {
+
+namespace {
+
+constexpr float kFar = std::numeric_limits<float>::infinity();
+
+std::uint32_t Pack(float r, float g, float b, float a) {
+  const auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+  return byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
+}
+
+// Source over, in premultiplied colour.
+std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
+  const std::uint32_t inv = 255 - (src >> 24);
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+    out |= std::min(255u, s + (d * inv + 127) / 255) << shift;
+  }
+  return out;
+}
+
+std::array<float, 4> Sample(const Image& texture, glm::vec2 uv) {
+  const float u = uv.x - std::floor(uv.x), v = uv.y - std::floor(uv.y);
+  const int x = std::min(texture.width - 1, static_cast<int>(u * texture.width));
+  const int y = std::min(texture.height - 1, static_cast<int>(v * texture.height));
+  const std::array<std::uint8_t, 4> p = texture.At(x, y);
+  return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+}
+
+}  // namespace
+
+void TriangleRasterizer::Begin(int x, int y, int width, int height) {
+  x_ = x;
+  y_ = y;
+  width_ = std::clamp(width, 0, kMaxSide);
+  height_ = std::clamp(height, 0, kMaxSide);
+  samplesW_ = width_ * kSupersample;
+  samplesH_ = height_ * kSupersample;
+  const std::size_t n = static_cast<std::size_t>(samplesW_) * samplesH_;
+  colour_.assign(n, 0u);
+  depth_.assign(n, kFar);
+}
+
+void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
+                              const std::array<glm::vec2, 3>& uv, const Image* texture) {
+  if (samplesW_ == 0 || samplesH_ == 0) return;
+  // Into sample space: sample (i, j) sits at the centre of its cell, (i + 0.5, j + 0.5).
+  std::array<glm::vec2, 3> p;
+  for (int k = 0; k < 3; ++k) {
+    p[k] = (glm::vec2(screen[k]) - glm::vec2(x_, y_)) * static_cast<float>(kSupersample);
+    if (!std::isfinite(p[k].x) || !std::isfinite(p[k].y) || !std::isfinite(screen[k].z)) return;
+  }
+  const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+  if (std::abs(area) < 1e-8f) return;
+  const float inv = 1.f / area;
+  const int x0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
+  const int y0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
+  const int x1 = std::min(samplesW_ - 1, static_cast<int>(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
+  const int y1 = std::min(samplesH_ - 1, static_cast<int>(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+  if (x0 > x1 || y0 > y1) return;
+
+  // Barycentric weights of corners 1 and 2 as linear functions of the sample position; corner 0's
+  // is what is left. Each steps by a constant per sample along a row.
+  const glm::vec2 e1 = p[1] - p[0], e2 = p[2] - p[0];
+  const float dw1dx = e2.y * inv, dw2dx = -e1.y * inv;
+  const float z0 = screen[0].z, dz1 = screen[1].z - z0, dz2 = screen[2].z - z0;
+  const bool opaqueColours = colour[0].a >= 1.f && colour[1].a >= 1.f && colour[2].a >= 1.f;
+  // Weights may dip this far below 0 on a shared edge and still count, so neighbours leave no gap.
+  constexpr float kEdge = -1e-5f;
+
+  for (int j = y0; j <= y1; ++j) {
+    const float sy = j + 0.5f - p[0].y, sx = x0 + 0.5f - p[0].x;
+    float w1 = (sx * e2.y - sy * e2.x) * inv;
+    float w2 = (e1.x * sy - e1.y * sx) * inv;
+    std::uint32_t* row = colour_.data() + static_cast<std::size_t>(j) * samplesW_;
+    float* zrow = depth_.data() + static_cast<std::size_t>(j) * samplesW_;
+    for (int i = x0; i <= x1; ++i, w1 += dw1dx, w2 += dw2dx) {
+      const float w0 = 1.f - w1 - w2;
+      if (w0 < kEdge || w1 < kEdge || w2 < kEdge) continue;
+      const float z = z0 + dz1 * w1 + dz2 * w2;
+      if (!(z < zrow[i])) continue;
+      float r = colour[0].r * w0 + colour[1].r * w1 + colour[2].r * w2;
+      float g = colour[0].g * w0 + colour[1].g * w1 + colour[2].g * w2;
+      float b = colour[0].b * w0 + colour[1].b * w1 + colour[2].b * w2;
+      float a = opaqueColours ? 1.f : colour[0].a * w0 + colour[1].a * w1 + colour[2].a * w2;
+      if (texture) {
+        const std::array<float, 4> t = Sample(*texture, uv[0] * w0 + uv[1] * w1 + uv[2] * w2);
+        r *= t[0];
+        g *= t[1];
+        b *= t[2];
+        a *= t[3];
+      }
+      if (a >= 1.f) {
+        row[i] = Pack(r, g, b, 1.f);
+        zrow[i] = z;
+      } else if (a > 0.f) {
+        row[i] = Over(Pack(r * a, g * a, b * a, a), row[i]);
+      }
+    }
+  }
+}
+
+std::span<const std::uint8_t> TriangleRasterizer::Resolve() {
+  resolved_.resize(static_cast<std::size_t>(width_) * height_ * 4);
+  constexpr unsigned kSamples = kSupersample * kSupersample;
+  for (int y = 0; y < height_; ++y) {
+    std::uint8_t* out = resolved_.data() + static_cast<std::size_t>(y) * width_ * 4;
+    for (int x = 0; x < width_; ++x, out += 4) {
+      unsigned sum[4] = {0, 0, 0, 0};
+      for (int dy = 0; dy < kSupersample; ++dy) {
+        const std::uint32_t* s = colour_.data() + static_cast<std::size_t>(y * kSupersample + dy) * samplesW_ +
+                                 x * kSupersample;
+        for (int dx = 0; dx < kSupersample; ++dx) {
+          for (int k = 0; k < 4; ++k) sum[k] += (s[dx] >> (8 * k)) & 0xFF;
+        }
+      }
+      // The average is premultiplied by coverage; the renderer blends straight alpha.
+      for (int k = 0; k < 3; ++k) {
+        out[k] = sum[3] ? static_cast<std::uint8_t>(std::min(255u, (sum[k] * 255 + sum[3] / 2) / sum[3])) : 0;
+      }
+      out[3] = static_cast<std::uint8_t>((sum[3] + kSamples / 2) / kSamples);
+    }
+  }
+  return resolved_;
+}
+
+}  // namespace tl
