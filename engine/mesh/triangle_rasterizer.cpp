@@ -10,9 +10,13 @@ namespace {
 
 constexpr float kFar = std::numeric_limits<float>::infinity();
 
-std::uint32_t Pack(float r, float g, float b, float a) {
-  const auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
-  return byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
+inline std::uint32_t Byte(float v) {
+  v = v < 0.f ? 0.f : (v > 1.f ? 1.f : v);
+  return static_cast<std::uint32_t>(v * 255.f + 0.5f);
+}
+
+inline std::uint32_t Pack(float r, float g, float b, float a) {
+  return Byte(r) | Byte(g) << 8 | Byte(b) << 16 | Byte(a) << 24;
 }
 
 // Source over, in premultiplied colour.
@@ -76,14 +80,27 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
   constexpr float kEdge = -1e-5f;
 
   for (int j = y0; j <= y1; ++j) {
-    const float sy = j + 0.5f - p[0].y, sx = x0 + 0.5f - p[0].x;
-    float w1 = (sx * e2.y - sy * e2.x) * inv;
-    float w2 = (e1.x * sy - e1.y * sx) * inv;
+    // On this row each weight is a + b·i for sample i; the samples inside form one span, found
+    // from where each weight crosses zero, so the empty parts of the bounding box cost nothing.
+    const float sy = j + 0.5f - p[0].y, sx = 0.5f - p[0].x;
+    const float a1 = (sx * e2.y - sy * e2.x) * inv, a2 = (e1.x * sy - e1.y * sx) * inv, a0 = 1.f - a1 - a2;
+    const float b1 = dw1dx, b2 = dw2dx, b0 = -b1 - b2;
+    float lo = static_cast<float>(x0), hi = static_cast<float>(x1);
+    bool empty = false;
+    for (const auto& [av, bv] : {std::pair{a0, b0}, std::pair{a1, b1}, std::pair{a2, b2}}) {
+      if (bv > 0.f) {
+        lo = std::max(lo, std::ceil((kEdge - av) / bv));
+      } else if (bv < 0.f) {
+        hi = std::min(hi, std::floor((kEdge - av) / bv));
+      } else if (av < kEdge) {
+        empty = true;
+      }
+    }
+    if (empty || lo > hi) continue;
     std::uint32_t* row = colour_.data() + static_cast<std::size_t>(j) * samplesW_;
     float* zrow = depth_.data() + static_cast<std::size_t>(j) * samplesW_;
-    for (int i = x0; i <= x1; ++i, w1 += dw1dx, w2 += dw2dx) {
-      const float w0 = 1.f - w1 - w2;
-      if (w0 < kEdge || w1 < kEdge || w2 < kEdge) continue;
+    for (int i = static_cast<int>(lo), end = static_cast<int>(hi); i <= end; ++i) {
+      const float w1 = a1 + b1 * i, w2 = a2 + b2 * i, w0 = 1.f - w1 - w2;
       const float z = z0 + dz1 * w1 + dz2 * w2;
       if (!(z < zrow[i])) continue;
       float r = colour[0].r * w0 + colour[1].r * w1 + colour[2].r * w2;

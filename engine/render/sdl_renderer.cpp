@@ -214,7 +214,9 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std:
 SdlRenderer::~SdlRenderer() {
   glyphRuns_.reset();
   for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
-  if (pixels_) SDL_DestroyTexture(pixels_);
+  for (Picture& p : pictures_) {
+    if (p.texture) SDL_DestroyTexture(p.texture);
+  }
   if (frame_) SDL_DestroyTexture(frame_);
   CloseVideo();
   if (surface_) SDL_FreeSurface(surface_);
@@ -489,24 +491,26 @@ void SdlRenderer::DrawPixels(const RectF& screen, int width, int height, std::sp
       rgba.size() != static_cast<std::size_t>(width) * height * 4) {
     return;
   }
-  // One streaming texture, grown as needed, serves every picture; SDL finishes the draws that
-  // still read it before it is written again.
-  if (width > pixelsCapacity_.x || height > pixelsCapacity_.y) {
-    if (pixels_) SDL_DestroyTexture(pixels_);
-    pixelsCapacity_ = {std::max(pixelsCapacity_.x, width), std::max(pixelsCapacity_.y, height)};
-    pixels_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pixelsCapacity_.x,
-                                pixelsCapacity_.y);
-    if (!pixels_) {
-      Log::Warn("render: no texture of ", pixelsCapacity_.x, "x", pixelsCapacity_.y, " px for pictures: ", SDL_GetError());
-      pixelsCapacity_ = {0, 0};
+  // A few streaming textures, grown as needed, take turns frame by frame: writing one that the GPU
+  // may still be reading for an earlier frame would wait for that frame to finish.
+  Picture& picture = pictures_[static_cast<std::size_t>(frameNumber_) % pictures_.size()];
+  if (width > picture.capacity.x || height > picture.capacity.y) {
+    if (picture.texture) SDL_DestroyTexture(picture.texture);
+    picture.capacity = {std::max(picture.capacity.x, width), std::max(picture.capacity.y, height)};
+    picture.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                        picture.capacity.x, picture.capacity.y);
+    if (!picture.texture) {
+      Log::Warn("render: no texture of ", picture.capacity.x, "x", picture.capacity.y, " px for pictures: ",
+                SDL_GetError());
+      picture.capacity = {0, 0};
       return;
     }
-    SDL_SetTextureScaleMode(pixels_, SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
   }
   const SDL_Rect part{0, 0, width, height};
-  if (SDL_UpdateTexture(pixels_, &part, rgba.data(), width * 4) != 0) return;
-  const RectF uv{0, 0, static_cast<float>(width) / pixelsCapacity_.x, static_cast<float>(height) / pixelsCapacity_.y};
-  Quad(pixels_, pixelsCapacity_.x, pixelsCapacity_.y, false, QuadDef::CornersOf(screen), uv, false, false,
+  if (SDL_UpdateTexture(picture.texture, &part, rgba.data(), width * 4) != 0) return;
+  const RectF uv{0, 0, static_cast<float>(width) / picture.capacity.x, static_cast<float>(height) / picture.capacity.y};
+  Quad(picture.texture, picture.capacity.x, picture.capacity.y, false, QuadDef::CornersOf(screen), uv, false, false,
        Color::White());
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -102,8 +103,11 @@ class SdlRenderer final : public Renderer {
   SdlRendererDef::Target target_;
   bool accelerated_ = false;
   bool ownsVideo_ = false;
-  SDL_Texture* pixels_ = nullptr;  // the pictures of DrawPixels
-  glm::ivec2 pixelsCapacity_{0};
+  struct Picture {
+    SDL_Texture* texture = nullptr;
+    glm::ivec2 capacity{0};
+  };
+  std::array<Picture, 3> pictures_;  // the textures of DrawPixels, used in turn
   bool inFrame_ = false;
   bool hasFrame_ = false;
   bool clipEmpty_ = false;
