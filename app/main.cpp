@@ -32,12 +32,14 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed of the random source (0: from the clock)");
   const std::map<std::string, tl::RenderPath> paths{
       {"gpu", tl::RenderPath::Gpu}, {"software", tl::RenderPath::Software}, {"none", tl::RenderPath::None}};
-  cli.add_option("--renderer", options.renderPath,
-                 "gpu (GL, offscreen when headless; the software renderer when no GL context can be made), "
-                 "software, or none (draws nothing)")
-      ->transform(CLI::CheckedTransformer(paths, CLI::ignore_case))
-      ->default_str("gpu");
+  std::string renderPath = "gpu";
+  cli.add_option("--renderer", renderPath,
+                 "gpu: GL (offscreen when headless), the software renderer when no GL context can be made; "
+                 "software; none: draws nothing")
+      ->check(CLI::IsMember({"gpu", "software", "none"}))
+      ->capture_default_str();
   CLI11_PARSE(cli, argc, argv);
+  options.renderPath = paths.at(renderPath);
   if (!options.screenshotPath.empty() && options.frames == 0) options.frames = 1;
   tl::App app(std::move(options));
   return app.Run();

@@ -11,8 +11,7 @@ namespace {
 constexpr float kFar = std::numeric_limits<float>::infinity();
 
 inline std::uint32_t Byte(float v) {
-  v = v < 0.f ? 0.f : (v > 1.f ? 1.f : v);
-  return static_cast<std::uint32_t>(v * 255.f + 0.5f);
+  return static_cast<std::uint32_t>(static_cast<int>(std::min(std::max(v, 0.f), 1.f) * 255.f + 0.5f));
 }
 
 inline std::uint32_t Pack(float r, float g, float b, float a) {
@@ -73,7 +72,9 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
   // Barycentric weights of corners 1 and 2 as linear functions of the sample position; corner 0's
   // is what is left. Each steps by a constant per sample along a row.
   const glm::vec2 e1 = p[1] - p[0], e2 = p[2] - p[0];
-  const float dw1dx = e2.y * inv, dw2dx = -e1.y * inv;
+  const float b1 = e2.y * inv, b2 = -e1.y * inv, b0 = -b1 - b2;
+  const float step[3] = {b0, b1, b2};
+  const float perStep[3] = {b0 != 0.f ? 1.f / b0 : 0.f, b1 != 0.f ? 1.f / b1 : 0.f, b2 != 0.f ? 1.f / b2 : 0.f};
   const float z0 = screen[0].z, dz1 = screen[1].z - z0, dz2 = screen[2].z - z0;
   const bool opaqueColours = colour[0].a >= 1.f && colour[1].a >= 1.f && colour[2].a >= 1.f;
   // Weights may dip this far below 0 on a shared edge and still count, so neighbours leave no gap.
@@ -84,15 +85,15 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
     // from where each weight crosses zero, so the empty parts of the bounding box cost nothing.
     const float sy = j + 0.5f - p[0].y, sx = 0.5f - p[0].x;
     const float a1 = (sx * e2.y - sy * e2.x) * inv, a2 = (e1.x * sy - e1.y * sx) * inv, a0 = 1.f - a1 - a2;
-    const float b1 = dw1dx, b2 = dw2dx, b0 = -b1 - b2;
+    const float start[3] = {a0, a1, a2};
     float lo = static_cast<float>(x0), hi = static_cast<float>(x1);
     bool empty = false;
-    for (const auto& [av, bv] : {std::pair{a0, b0}, std::pair{a1, b1}, std::pair{a2, b2}}) {
-      if (bv > 0.f) {
-        lo = std::max(lo, std::ceil((kEdge - av) / bv));
-      } else if (bv < 0.f) {
-        hi = std::min(hi, std::floor((kEdge - av) / bv));
-      } else if (av < kEdge) {
+    for (int k = 0; k < 3; ++k) {
+      if (step[k] > 0.f) {
+        lo = std::max(lo, std::ceil((kEdge - start[k]) * perStep[k]));
+      } else if (step[k] < 0.f) {
+        hi = std::min(hi, std::floor((kEdge - start[k]) * perStep[k]));
+      } else if (start[k] < kEdge) {
         empty = true;
       }
     }

@@ -68,18 +68,23 @@ class SessionEndToEnd : public ::testing::Test {
   fs::path dir;
 };
 
-TEST_F(SessionEndToEnd, AGuestReachesTheMainMenuAndTheNextStartLogsInByItself) {
+/// The script lines that play as a guest named `nickname` from the login screen to the main menu.
+std::string GuestLogin(const std::string& nickname) {
   const std::string login = kScreens + "LoginScreen/";
+  return "tap " + login + "StartPanel/Guest\n"
+         "wait 150\n"
+         "tap " + login + "NicknamePanel/NameField\n"
+         "text " + nickname + "\n"
+         "wait 5\n"
+         "tap " + login + "NicknamePanel/Submit\n"
+         "wait_until screen MainMenu 60s\n";
+}
+
+TEST_F(SessionEndToEnd, AGuestReachesTheMainMenuAndTheNextStartLogsInByItself) {
   GameRun first = Play("first", "wait_until screen LoginScreen 60s\n"
                                 "wait 300\n"
-                                "screenshot " + (dir / "login.png").string() + "\n"
-                                "tap " + login + "StartPanel/Guest\n"
-                                "wait 150\n"
-                                "tap " + login + "NicknamePanel/NameField\n"
-                                "text Kai\n"
-                                "wait 5\n"
-                                "tap " + login + "NicknamePanel/Submit\n"
-                                "wait_until screen MainMenu 60s\n"
+                                "screenshot " + (dir / "login.png").string() + "\n" +
+                                GuestLogin("Kai") +
                                 "wait 60\n"
                                 "expect text " + kScreens + "MainMenu/UpperPanel/NameButton/Name Kai\n"
                                 "screenshot " + (dir / "main_menu.png").string() + "\n"
@@ -204,7 +209,6 @@ ShotDifference Compare(const fs::path& a, const fs::path& b) {
 }
 
 TEST_F(SessionEndToEnd, TheGpuAndSoftwarePathsShowTheSameLobbyAndMainMenu) {
-  const std::string login = kScreens + "LoginScreen/";
   for (const std::string renderer : {"gpu", "software"}) {
     SCOPED_TRACE(renderer);
     GameRun offline = Play("offline-" + renderer, "wait 20\n"
@@ -215,14 +219,8 @@ TEST_F(SessionEndToEnd, TheGpuAndSoftwarePathsShowTheSameLobbyAndMainMenu) {
     // The GPU path must really draw with GL here, or the comparison would prove nothing.
     EXPECT_EQ(offline.output.find("no GL context"), std::string::npos) << offline.output;
     GameRun menu = Play("menu-" + renderer, "wait_until screen LoginScreen 60s\n"
-                                            "wait 300\n"
-                                            "tap " + login + "StartPanel/Guest\n"
-                                            "wait 150\n"
-                                            "tap " + login + "NicknamePanel/NameField\n"
-                                            "text Kai\n"
-                                            "wait 5\n"
-                                            "tap " + login + "NicknamePanel/Submit\n"
-                                            "wait_until screen MainMenu 60s\n"
+                                            "wait 300\n" +
+                                            GuestLogin("Kai") +
                                             "wait 60\n"
                                             "screenshot " + (dir / ("main_menu-" + renderer + ".png")).string() + "\n"
                                             "quit\n",
