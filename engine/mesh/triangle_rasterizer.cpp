@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tl {
 
 namespace {
@@ -100,7 +104,47 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
     if (empty || lo > hi) continue;
     std::uint32_t* row = colour_.data() + static_cast<std::size_t>(j) * samplesW_;
     float* zrow = depth_.data() + static_cast<std::size_t>(j) * samplesW_;
-    for (int i = static_cast<int>(lo), end = static_cast<int>(hi); i <= end; ++i) {
+    int i = static_cast<int>(lo);
+    const int end = static_cast<int>(hi);
+#if defined(__SSE2__)
+    if (opaqueColours && !texture) {
+      // Most of a character is opaque and untextured: four samples at a time.
+      const Color& c0 = colour[0];
+      const __m128 lane = _mm_setr_ps(0, 1, 2, 3);
+      const __m128 vb1 = _mm_set1_ps(b1), vb2 = _mm_set1_ps(b2), va1 = _mm_set1_ps(a1), va2 = _mm_set1_ps(a2);
+      const __m128 vz0 = _mm_set1_ps(z0), vdz1 = _mm_set1_ps(dz1), vdz2 = _mm_set1_ps(dz2);
+      const __m128 base[3] = {_mm_set1_ps(c0.r), _mm_set1_ps(c0.g), _mm_set1_ps(c0.b)};
+      const __m128 d1[3] = {_mm_set1_ps(colour[1].r - c0.r), _mm_set1_ps(colour[1].g - c0.g),
+                            _mm_set1_ps(colour[1].b - c0.b)};
+      const __m128 d2[3] = {_mm_set1_ps(colour[2].r - c0.r), _mm_set1_ps(colour[2].g - c0.g),
+                            _mm_set1_ps(colour[2].b - c0.b)};
+      const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), scale = _mm_set1_ps(255.f),
+                   half = _mm_set1_ps(0.5f);
+      const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      const __m128 last = _mm_set1_ps(static_cast<float>(end));
+      // The span's last group may reach past its end (those lanes are masked off), but not past the row.
+      for (; i <= end && i + 3 < samplesW_; i += 4) {
+        const __m128 x = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), lane);
+        const __m128 w1 = _mm_add_ps(va1, _mm_mul_ps(vb1, x)), w2 = _mm_add_ps(va2, _mm_mul_ps(vb2, x));
+        const __m128 z = _mm_add_ps(vz0, _mm_add_ps(_mm_mul_ps(vdz1, w1), _mm_mul_ps(vdz2, w2)));
+        const __m128 before = _mm_loadu_ps(zrow + i);
+        const __m128 nearer = _mm_and_ps(_mm_cmplt_ps(z, before), _mm_cmple_ps(x, last));
+        if (_mm_movemask_ps(nearer) == 0) continue;
+        __m128i packed = alpha;
+        for (int k = 0; k < 3; ++k) {
+          __m128 c = _mm_add_ps(base[k], _mm_add_ps(_mm_mul_ps(d1[k], w1), _mm_mul_ps(d2[k], w2)));
+          c = _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(c, zero), one), scale), half);
+          packed = _mm_or_si128(packed, _mm_slli_epi32(_mm_cvttps_epi32(c), 8 * k));
+        }
+        const __m128i mask = _mm_castps_si128(nearer);
+        __m128i* target = reinterpret_cast<__m128i*>(row + i);
+        const __m128i old = _mm_loadu_si128(target);
+        _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(mask, packed), _mm_andnot_si128(mask, old)));
+        _mm_storeu_ps(zrow + i, _mm_or_ps(_mm_and_ps(nearer, z), _mm_andnot_ps(nearer, before)));
+      }
+    }
+#endif
+    for (; i <= end; ++i) {
       const float w1 = a1 + b1 * i, w2 = a2 + b2 * i, w0 = 1.f - w1 - w2;
       const float z = z0 + dz1 * w1 + dz2 * w2;
       if (!(z < zrow[i])) continue;

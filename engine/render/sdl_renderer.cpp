@@ -250,17 +250,6 @@ void SdlRenderer::EndFrame() {
   hasFrame_ = true;
 }
 
-void SdlRenderer::Finish() {
-  if (!accelerated_ || !frame_) return;
-  // Reading a pixel back waits for everything drawn before it.
-  std::uint8_t pixel[4];
-  const SDL_Rect one{0, 0, 1, 1};
-  SDL_Texture* before = SDL_GetRenderTarget(renderer_);
-  SDL_SetRenderTarget(renderer_, frame_);
-  SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_RGBA32, pixel, 4);
-  SDL_SetRenderTarget(renderer_, before);
-}
-
 TextureHandle SdlRenderer::Adopt(SDL_Texture* texture, int width, int height, bool opaque) {
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);

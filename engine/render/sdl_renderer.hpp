@@ -46,8 +46,6 @@ class SdlRenderer final : public Renderer {
   SDL_Window* window() const { return target_ == SdlRendererDef::Target::Window ? window_ : nullptr; }
   /// Whether frames are drawn by SDL's accelerated renderer (false: its software renderer).
   bool accelerated() const { return accelerated_; }
-  /// Waits until the GPU has drawn everything asked so far (for benchmarks that time frames).
-  void Finish();
 
   glm::ivec2 OutputSize() const override { return {width_, height_}; }
   void BeginFrame(const Color& clear) override;
