@@ -165,18 +165,25 @@ void SkinnedMeshRenderer::Draw(const DrawContext& context) {
   const int x0 = static_cast<int>(std::floor(lo.x)), y0 = static_cast<int>(std::floor(lo.y));
   const int x1 = static_cast<int>(std::ceil(hi.x)), y1 = static_cast<int>(std::ceil(hi.y));
   // Nearest first: the depth test then turns away most hidden samples before they are shaded.
-  // Equal depths keep the meshes' order, and what is translucent goes last, far to near.
-  const auto nearness = [](const DrawnTriangle& t) { return t.screen[0].z + t.screen[1].z + t.screen[2].z; };
-  const auto translucent = [](const DrawnTriangle& t) {
-    return t.colour[0].a < 1.f || t.colour[1].a < 1.f || t.colour[2].a < 1.f;
-  };
-  std::stable_sort(triangles_.begin(), triangles_.end(), [&](const DrawnTriangle& a, const DrawnTriangle& b) {
-    const bool ta = translucent(a), tb = translucent(b);
-    if (ta != tb) return tb;
-    return ta ? nearness(a) > nearness(b) : nearness(a) < nearness(b);
+  // Equal depths keep the meshes' order, and what is translucent goes last, far to near. The
+  // triangles stay where they are; a list of small keys is sorted instead.
+  order_.clear();
+  for (std::uint32_t i = 0; i < triangles_.size(); ++i) {
+    const DrawnTriangle& t = triangles_[i];
+    const float nearness = t.screen[0].z + t.screen[1].z + t.screen[2].z;
+    const bool translucent = t.colour[0].a < 1.f || t.colour[1].a < 1.f || t.colour[2].a < 1.f;
+    order_.push_back({translucent, translucent ? -nearness : nearness, i});
+  }
+  std::sort(order_.begin(), order_.end(), [](const DrawOrder& a, const DrawOrder& b) {
+    if (a.translucent != b.translucent) return b.translucent;
+    if (a.key != b.key) return a.key < b.key;
+    return a.index < b.index;
   });
   rasterizer_.Begin(x0, y0, x1 - x0, y1 - y0);
-  for (const DrawnTriangle& t : triangles_) rasterizer_.Draw(t.screen, t.colour, t.uv, t.texture);
+  for (const DrawOrder& o : order_) {
+    const DrawnTriangle& t = triangles_[o.index];
+    rasterizer_.Draw(t.screen, t.colour, t.uv, t.texture);
+  }
   const RectF where{static_cast<float>(rasterizer_.x()), static_cast<float>(rasterizer_.y()),
                     static_cast<float>(rasterizer_.width()), static_cast<float>(rasterizer_.height())};
   context.renderer.DrawPixels(where, rasterizer_.width(), rasterizer_.height(), rasterizer_.Resolve());

@@ -79,7 +79,13 @@ class SkinnedMeshRenderer : public RenderComponent {
   void AppendTriangles(const DrawContext& context, const Lighting& lighting, std::vector<DrawnTriangle>& triangles);
 
   mutable SkinnedVertices cache_;
+  struct DrawOrder {
+    bool translucent;
+    float key;
+    std::uint32_t index;
+  };
   std::vector<DrawnTriangle> triangles_;  // reused from frame to frame
+  std::vector<DrawOrder> order_;
   TriangleRasterizer rasterizer_;
   std::int64_t groupFrame_ = -1;
   const Camera* groupCamera_ = nullptr;

@@ -183,9 +183,16 @@ std::span<const std::uint8_t> TriangleRasterizer::Resolve() {
           for (int k = 0; k < 4; ++k) sum[k] += (s[dx] >> (8 * k)) & 0xFF;
         }
       }
-      // The average is premultiplied by coverage; the renderer blends straight alpha.
+      // The average is premultiplied by coverage; the renderer blends straight alpha. Most pixels
+      // are empty or fully covered, and need no division by their coverage.
+      if (sum[3] == 0) {
+        std::fill(out, out + 4, std::uint8_t{0});
+        continue;
+      }
+      const bool covered = sum[3] == 255 * kSamples;
       for (int k = 0; k < 3; ++k) {
-        out[k] = sum[3] ? static_cast<std::uint8_t>(std::min(255u, (sum[k] * 255 + sum[3] / 2) / sum[3])) : 0;
+        out[k] = static_cast<std::uint8_t>(covered ? (sum[k] + kSamples / 2) / kSamples
+                                                   : std::min(255u, (sum[k] * 255 + sum[3] / 2) / sum[3]));
       }
       out[3] = static_cast<std::uint8_t>((sum[3] + kSamples / 2) / kSamples);
     }
