@@ -124,11 +124,14 @@ struct App::Impl {
   SdlRenderer* sdl = nullptr;
   Input* input = nullptr;
   ScriptPlayer script;
+  ScriptPlayer::Hooks hooks;
   bool hasScript = false;
   bool paused = false;
+  int frame = 0;
 
   int Start();
   int Loop();
+  bool Step(int& exitCode);
   void PollWindowEvents();
   void Stop();
 };
@@ -144,6 +147,12 @@ int App::Run() {
   impl_->Stop();
   return code;
 }
+
+int App::Start() { return impl_->Start(); }
+
+bool App::Step(int& exitCode) { return impl_->Step(exitCode); }
+
+bool App::scriptFinished() const { return !impl_->hasScript || impl_->script.finished(); }
 
 std::optional<glm::vec2> App::LocateOnScreen(GameObject* object) {
   if (!object) return std::nullopt;
@@ -186,23 +195,26 @@ int App::Impl::Start() {
   AppHost::Install(host.get());
 
   std::string error;
-  SdlRendererDef def;
-  def.width = options.width;
-  def.height = options.height;
-  def.target = options.headless ? SdlRendererDef::Target::Offscreen : SdlRendererDef::Target::Window;
-  auto sdlRenderer = SdlRenderer::Create(def, &error);
-  if (!sdlRenderer && !options.headless) {
-    Log::Warn("no window (", error, "); running offscreen");
-    def.target = SdlRendererDef::Target::Offscreen;
-    sdlRenderer = SdlRenderer::Create(def, &error);
+  if (options.renderPath != RenderPath::None) {
+    SdlRendererDef def;
+    def.width = options.width;
+    def.height = options.height;
+    def.software = options.renderPath == RenderPath::Software;
+    def.target = options.headless ? SdlRendererDef::Target::Offscreen : SdlRendererDef::Target::Window;
+    auto sdlRenderer = SdlRenderer::Create(def, &error);
+    if (!sdlRenderer && !options.headless) {
+      Log::Warn("no window (", error, "); running offscreen");
+      def.target = SdlRendererDef::Target::Offscreen;
+      sdlRenderer = SdlRenderer::Create(def, &error);
+    }
+    if (sdlRenderer) {
+      sdl = sdlRenderer.get();
+      renderer = std::move(sdlRenderer);
+    } else {
+      Log::Warn("no renderer (", error, "); nothing is drawn");
+    }
   }
-  if (sdlRenderer) {
-    sdl = sdlRenderer.get();
-    renderer = std::move(sdlRenderer);
-  } else {
-    Log::Warn("no renderer (", error, "); nothing is drawn");
-    renderer = std::make_unique<NullRenderer>();
-  }
+  if (!renderer) renderer = std::make_unique<NullRenderer>();
   engine->EnsureModule<RenderSystem>(*renderer);
   input = &engine->EnsureModule<Input>();
   engine->EnsureModule<TweenSystem>(*engine);
@@ -219,6 +231,13 @@ int App::Impl::Start() {
     }
   }
 
+  hooks.input = input;
+  hooks.locate = &App::LocateOnScreen;
+  hooks.quit = [this] { engine->Quit(); };
+  hooks.screenshot = [this](const std::string& path) -> std::string {
+    auto err = renderer->SaveScreenshotPng(path);
+    return err ? std::string("screenshot ") + path + ": " + ToString(*err) : std::string();
+  };
   RegisterScriptChecks();
   if (!options.scriptPath.empty()) {
     auto text = ReadText(options.scriptPath);
@@ -278,47 +297,47 @@ void App::Impl::PollWindowEvents() {
 }
 
 int App::Impl::Loop() {
-  ScriptPlayer::Hooks hooks;
-  hooks.input = input;
-  hooks.locate = &App::LocateOnScreen;
-  hooks.quit = [this] { engine->Quit(); };
-  hooks.screenshot = [this](const std::string& path) -> std::string {
-    auto err = renderer->SaveScreenshotPng(path);
-    return err ? std::string("screenshot ") + path + ": " + ToString(*err) : std::string();
-  };
-
   const auto framePeriod = std::chrono::microseconds(1000000 / 60);
-  int frame = 0;
-  while (!engine->quitRequested()) {
+  int code = 0;
+  while (true) {
     auto started = std::chrono::steady_clock::now();
-    input->BeginFrame();
-    PollWindowEvents();
-    if (hasScript && !script.BeforeFrame(hooks, kHeadlessFrame)) {
-      Log::Error(script.error());
-      return 2;
-    }
-    engine->Tick(options.headless ? kHeadlessFrame : 0.f);
-    ++frame;
-    if (hasScript) {
-      if (!script.AfterFrame(hooks)) {
-        Log::Error(script.error());
-        return 2;
-      }
-      if (script.finished() && options.frames == 0) break;
-    }
-    if (options.frames > 0 && frame >= options.frames) {
-      if (!options.screenshotPath.empty()) {
-        std::string err = hooks.screenshot(options.screenshotPath);
-        if (!err.empty()) {
-          Log::Error(err);
-          return 1;
-        }
-      }
-      break;
-    }
+    if (!Step(code)) break;
+    if (hasScript && script.finished() && options.frames == 0) break;
     if (!options.headless) std::this_thread::sleep_until(started + framePeriod);
   }
-  return 0;
+  return code;
+}
+
+bool App::Impl::Step(int& exitCode) {
+  exitCode = 0;
+  if (engine->quitRequested()) return false;
+  input->BeginFrame();
+  PollWindowEvents();
+  if (hasScript && !script.BeforeFrame(hooks, kHeadlessFrame)) {
+    Log::Error(script.error());
+    exitCode = 2;
+    return false;
+  }
+  engine->Tick(options.headless ? kHeadlessFrame : 0.f);
+  ++frame;
+  if (hasScript) {
+    if (!script.AfterFrame(hooks)) {
+      Log::Error(script.error());
+      exitCode = 2;
+      return false;
+    }
+  }
+  if (options.frames > 0 && frame >= options.frames) {
+    if (!options.screenshotPath.empty()) {
+      std::string err = hooks.screenshot(options.screenshotPath);
+      if (!err.empty()) {
+        Log::Error(err);
+        exitCode = 1;
+      }
+    }
+    return false;
+  }
+  return true;
 }
 
 void App::Impl::Stop() {

@@ -10,6 +10,10 @@ namespace tl {
 class Engine;
 class GameObject;
 
+/// How frames are drawn: SDL's accelerated renderer (GL offscreen when headless, falling back to the
+/// software renderer when no GL context can be made), SDL's software renderer, or not at all.
+enum class RenderPath { Gpu, Software, None };
+
 struct AppOptions {
   bool headless = false;              ///< no window; a manual clock at 1/60 s per frame
   std::string dataDir;                ///< empty: the XDG data folder
@@ -22,6 +26,7 @@ struct AppOptions {
   std::string scriptPath;
   int width = 1280, height = 720;     ///< px
   std::uint32_t seed = 0;             ///< 0: seeded from the clock
+  RenderPath renderPath = RenderPath::Gpu;
 };
 
 /// The game program: opens the data folder, the renderer (a window, or offscreen when headless),
@@ -32,6 +37,15 @@ class App {
   ~App();
   /// Runs to the end; the process exit code (0 on success).
   int Run();
+
+  /// Opens everything and loads the lobby; the exit code of a failed start, else 0. With `Step`,
+  /// lets a caller (a benchmark) run the frames itself.
+  int Start();
+  /// Runs one frame and the script's commands around it; false when the game should stop, with
+  /// the exit code in `exitCode`. The end of the script stops `Run` only.
+  bool Step(int& exitCode);
+  /// Whether the script (if any) has run all its commands.
+  bool scriptFinished() const;
 
   /// The screen point (px) of an object: the middle of a UI rectangle, or a world object seen by the
   /// main camera.

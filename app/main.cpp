@@ -1,3 +1,6 @@
+#include <map>
+#include <string>
+
 #include <CLI/CLI.hpp>
 
 #include "app/app.hpp"
@@ -27,7 +30,16 @@ int main(int argc, char** argv) {
   cli.add_option("--width", options.width, "Window or frame width (px)")->check(CLI::Range(320, 7680));
   cli.add_option("--height", options.height, "Window or frame height (px)")->check(CLI::Range(240, 4320));
   cli.add_option("--seed", options.seed, "Seed of the random source (0: from the clock)");
+  const std::map<std::string, tl::RenderPath> paths{
+      {"gpu", tl::RenderPath::Gpu}, {"software", tl::RenderPath::Software}, {"none", tl::RenderPath::None}};
+  std::string renderPath = "gpu";
+  cli.add_option("--renderer", renderPath,
+                 "gpu: GL (offscreen when headless), the software renderer when no GL context can be made; "
+                 "software; none: draws nothing")
+      ->check(CLI::IsMember({"gpu", "software", "none"}))
+      ->capture_default_str();
   CLI11_PARSE(cli, argc, argv);
+  options.renderPath = paths.at(renderPath);
   if (!options.screenshotPath.empty() && options.frames == 0) options.frames = 1;
   tl::App app(std::move(options));
   return app.Run();

@@ -7,6 +7,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libmicrohttpd-dev libsqlite3-dev libpq-dev postgresql
   libssl-dev libtinygltf-dev libtweeny-dev libglm-dev libcli11-dev librsvg2-dev libsndfile1-dev
   espeak-ng libstb-dev wrk xvfb
+  libegl-mesa0 libgl1-mesa-dri libgles2
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 missing=()

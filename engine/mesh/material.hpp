@@ -29,10 +29,12 @@ class Material {
   std::string baseTextureKey;
   /// The texture drawn; none draws the flat colour.
   TextureHandle baseTexture;
-  /// An encoded image (PNG or JPEG) carried by the model file itself. When `baseTexture` is empty
-  /// and this is set, the first draw uploads it to the renderer and keeps the handle in
-  /// `baseTexture`.
+  /// An encoded image (PNG or JPEG) carried by the model file itself. When `basePixels` is empty
+  /// and this is set, the first mesh draw decodes it into `basePixels`.
   std::shared_ptr<const std::vector<std::uint8_t>> embeddedTexture;
+  /// The base texture's pixels, which skinned meshes sample as they rasterise on the CPU; without
+  /// them a mesh shows the flat colour.
+  std::shared_ptr<const Image> basePixels;
 };
 
 }  // namespace tl

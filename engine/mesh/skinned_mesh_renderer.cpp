@@ -14,23 +14,24 @@
 #include "engine/mesh/directional_light.hpp"
 #include "engine/mesh/skinning.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/render/image_codec.hpp"
 #include "engine/prefab/component_registry.hpp"
 
 namespace tl {
 
 namespace {
 
-TextureHandle TextureOf(Material& material, Renderer& renderer) {
-  if (!material.baseTexture && material.embeddedTexture) {
-    TextureResult made = renderer.LoadTexture(*material.embeddedTexture);
-    if (made.ok()) {
-      material.baseTexture = made.texture;
+const Image* PixelsOf(Material& material) {
+  if (!material.basePixels && material.embeddedTexture) {
+    std::string why;
+    if (std::optional<Image> image = DecodeImagePixels(*material.embeddedTexture, &why)) {
+      material.basePixels = std::make_shared<const Image>(std::move(*image));
     } else {
-      Log::Warn("material \"", material.name, "\": its texture could not be loaded: ", made.message);
+      Log::Warn("material \"", material.name, "\": its texture could not be decoded: ", why);
     }
     material.embeddedTexture.reset();  // tried once: a broken image is not decoded every frame
   }
-  return material.baseTexture;
+  return material.basePixels.get();
 }
 
 }  // namespace
@@ -72,7 +73,7 @@ std::optional<Bounds2D> SkinnedMeshRenderer::WorldBounds() const {
 }
 
 void SkinnedMeshRenderer::AppendTriangles(const DrawContext& context, const Lighting& lighting,
-                                          std::vector<Vertex>& vertices, std::vector<DrawnTriangle>& triangles) {
+                                          std::vector<DrawnTriangle>& triangles) {
   if (!sharedMesh) return;
   if (cache_.positions.size() != sharedMesh->positions.size()) Skin();
   const Mesh& mesh = *sharedMesh;
@@ -92,7 +93,7 @@ void SkinnedMeshRenderer::AppendTriangles(const DrawContext& context, const Ligh
   for (std::size_t s = 0; s < mesh.subMeshes.size() && s < sharedMaterials.size(); ++s) {
     Material* material = sharedMaterials[s].get();
     if (!material) continue;
-    const TextureHandle texture = TextureOf(*material, context.renderer);
+    const Image* texture = PixelsOf(*material);
     const auto& indices = mesh.subMeshes[s].indices;
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
       const std::uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
@@ -106,57 +107,15 @@ void SkinnedMeshRenderer::AppendTriangles(const DrawContext& context, const Ligh
       const float len = glm::length(faceNormal);
       faceNormal = len > 0.f ? faceNormal / len : glm::vec3(0.f, 0.f, 1.f);
       if (!flipped) faceNormal = -faceNormal;
-      std::array<glm::vec3, 3> corner{screen[i0], screen[i1], screen[i2]};
-      std::array<Vertex, 3> drawn;
+      DrawnTriangle& drawn = triangles.emplace_back();
+      drawn.screen = {screen[i0], screen[i1], screen[i2]};
+      drawn.texture = texture;
+      const std::array<std::uint32_t, 3> corner{i0, i1, i2};
       for (std::size_t k = 0; k < 3; ++k) {
-        const std::uint32_t i = std::array<std::uint32_t, 3>{i0, i1, i2}[k];
-        drawn[k].position = glm::vec2(corner[k]);
-        drawn[k].color = lighting.Shade(material->baseColor, smooth ? cache_.normals[i] : faceNormal);
-        if (i < mesh.uv.size()) drawn[k].uv = mesh.uv[i];
+        const std::uint32_t i = corner[k];
+        drawn.colour[k] = lighting.Shade(material->baseColor, smooth ? cache_.normals[i] : faceNormal);
+        drawn.uv[k] = i < mesh.uv.size() ? mesh.uv[i] : glm::vec2(0.f);
       }
-      Subdivide(corner, drawn, texture, vertices, triangles);
-    }
-  }
-}
-
-void SkinnedMeshRenderer::Subdivide(const std::array<glm::vec3, 3>& corner, const std::array<Vertex, 3>& drawn,
-                                    TextureHandle texture, std::vector<Vertex>& vertices,
-                                    std::vector<DrawnTriangle>& triangles) {
-  // Painting whole triangles far to near goes wrong where long triangles of touching or crossing
-  // surfaces overlap; cut into small pieces, each piece's own depth decides.
-  const float longest = std::max({glm::distance(glm::vec2(corner[0]), glm::vec2(corner[1])),
-                                  glm::distance(glm::vec2(corner[1]), glm::vec2(corner[2])),
-                                  glm::distance(glm::vec2(corner[2]), glm::vec2(corner[0]))});
-  const int n = std::clamp(static_cast<int>(std::ceil(longest / kPieceEdgePixels)), 1, kMaxPiecesPerEdge);
-  auto at = [&](int i, int j) {  // the grid point i steps toward corner 1 and j toward corner 2
-    const float u = static_cast<float>(i) / n, w = static_cast<float>(j) / n, v = 1.f - u - w;
-    Vertex out;
-    out.position = glm::vec2(corner[0]) * v + glm::vec2(corner[1]) * u + glm::vec2(corner[2]) * w;
-    out.color = {drawn[0].color.r * v + drawn[1].color.r * u + drawn[2].color.r * w,
-                 drawn[0].color.g * v + drawn[1].color.g * u + drawn[2].color.g * w,
-                 drawn[0].color.b * v + drawn[1].color.b * u + drawn[2].color.b * w,
-                 drawn[0].color.a * v + drawn[1].color.a * u + drawn[2].color.a * w};
-    out.uv = drawn[0].uv * v + drawn[1].uv * u + drawn[2].uv * w;
-    return std::make_pair(out, corner[0].z * v + corner[1].z * u + corner[2].z * w);
-  };
-  auto emit = [&](std::pair<Vertex, float> a, std::pair<Vertex, float> b, std::pair<Vertex, float> c) {
-    triangles.push_back({(a.second + b.second + c.second) / 3.f, static_cast<std::uint32_t>(vertices.size()), texture});
-    if (n > 1) {
-      // Pieces meet their neighbours in T-junctions, which leave pinholes when rasterised; each
-      // piece grows a little past its edges to close them.
-      const glm::vec2 centre = (a.first.position + b.first.position + c.first.position) / 3.f;
-      for (Vertex* v : {&a.first, &b.first, &c.first}) {
-        const glm::vec2 out = v->position - centre;
-        const float len = glm::length(out);
-        if (len > 0.f) v->position += out * (kPieceOverlapPixels / len);
-      }
-    }
-    vertices.insert(vertices.end(), {a.first, b.first, c.first});
-  };
-  for (int j = 0; j < n; ++j) {
-    for (int i = 0; i + j < n; ++i) {
-      emit(at(i, j), at(i + 1, j), at(i, j + 1));
-      if (i + j + 1 < n) emit(at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
     }
   }
 }
@@ -186,35 +145,48 @@ void SkinnedMeshRenderer::Draw(const DrawContext& context) {
   const std::vector<SkinnedMeshRenderer*> group = DrawGroup(context);
   if (group.empty()) return;
   const Lighting lighting = Lighting::Current();
-  std::vector<Vertex> vertices;
-  std::vector<DrawnTriangle> triangles;
-  for (SkinnedMeshRenderer* r : group) r->AppendTriangles(context, lighting, vertices, triangles);
-  if (triangles.empty()) return;
-  // Painter's order: the farthest triangle first; equal depths keep the meshes' order.
-  std::stable_sort(triangles.begin(), triangles.end(),
-                   [](const DrawnTriangle& x, const DrawnTriangle& y) { return x.depth > y.depth; });
+  triangles_.clear();
+  for (SkinnedMeshRenderer* r : group) r->AppendTriangles(context, lighting, triangles_);
+  if (triangles_.empty()) return;
 
-  // One draw per run of triangles that share a texture.
-  std::vector<Vertex> batch;
-  std::vector<int> batchIndices;
-  TextureHandle current = triangles.front().texture;
-  auto flush = [&] {
-    if (batch.empty()) return;
-    context.renderer.DrawGeometry(current, batch, batchIndices);
-    batch.clear();
-    batchIndices.clear();
-  };
-  for (const DrawnTriangle& tri : triangles) {
-    if (tri.texture != current) {
-      flush();
-      current = tri.texture;
-    }
-    for (std::uint32_t k = 0; k < 3; ++k) {
-      batchIndices.push_back(static_cast<int>(batch.size()));
-      batch.push_back(vertices[tri.first + k]);
+  // The picture covers the triangles, cut to the camera's viewport and the frame.
+  glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+  for (const DrawnTriangle& t : triangles_) {
+    for (const glm::vec3& p : t.screen) {
+      lo = glm::min(lo, glm::vec2(p));
+      hi = glm::max(hi, glm::vec2(p));
     }
   }
-  flush();
+  const RectF view = context.camera.pixelRect();
+  const glm::vec2 output(context.renderer.OutputSize());
+  lo = glm::max(lo, glm::max(glm::vec2(view.x, view.y), glm::vec2(0.f)));
+  hi = glm::min(hi, glm::min(glm::vec2(view.xMax(), view.yMax()), output));
+  if (!(hi.x > lo.x) || !(hi.y > lo.y)) return;
+  const int x0 = static_cast<int>(std::floor(lo.x)), y0 = static_cast<int>(std::floor(lo.y));
+  const int x1 = static_cast<int>(std::ceil(hi.x)), y1 = static_cast<int>(std::ceil(hi.y));
+  // Nearest first: the depth test then turns away most hidden samples before they are shaded.
+  // Equal depths keep the meshes' order, and what is translucent goes last, far to near. The
+  // triangles stay where they are; a list of small keys is sorted instead.
+  order_.clear();
+  for (std::uint32_t i = 0; i < triangles_.size(); ++i) {
+    const DrawnTriangle& t = triangles_[i];
+    const float nearness = t.screen[0].z + t.screen[1].z + t.screen[2].z;
+    const bool translucent = t.colour[0].a < 1.f || t.colour[1].a < 1.f || t.colour[2].a < 1.f;
+    order_.push_back({translucent, translucent ? -nearness : nearness, i});
+  }
+  std::sort(order_.begin(), order_.end(), [](const DrawOrder& a, const DrawOrder& b) {
+    if (a.translucent != b.translucent) return b.translucent;
+    if (a.key != b.key) return a.key < b.key;
+    return a.index < b.index;
+  });
+  rasterizer_.Begin(x0, y0, x1 - x0, y1 - y0);
+  for (const DrawOrder& o : order_) {
+    const DrawnTriangle& t = triangles_[o.index];
+    rasterizer_.Draw(t.screen, t.colour, t.uv, t.texture);
+  }
+  const RectF where{static_cast<float>(rasterizer_.x()), static_cast<float>(rasterizer_.y()),
+                    static_cast<float>(rasterizer_.width()), static_cast<float>(rasterizer_.height())};
+  context.renderer.DrawPixels(where, rasterizer_.width(), rasterizer_.height(), rasterizer_.Resolve());
 }
 
 TL_REGISTER_COMPONENT(SkinnedMeshRenderer);

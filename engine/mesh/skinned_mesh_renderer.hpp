@@ -12,6 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/mesh/material.hpp"
 #include "engine/mesh/mesh.hpp"
+#include "engine/mesh/triangle_rasterizer.hpp"
 #include "engine/render/render_component.hpp"
 
 namespace tl {
@@ -19,21 +20,19 @@ namespace tl {
 struct Lighting;
 
 /// Draws a mesh deformed by a skeleton: each vertex is moved by its bones (linear blend skinning on
-/// the CPU), projected by the camera, lit by the scene's directional light and drawn as triangles
-/// sorted back to front, one material per sub-mesh. A renderer with no bones (or a mesh without
-/// bone weights) draws the mesh rigidly with its own object's transform.
+/// the CPU), projected by the camera, lit by the scene's directional light and rasterised with a
+/// depth test at twice the screen resolution (see `TriangleRasterizer`), one material per sub-mesh;
+/// the picture is scaled down onto the frame, so edges are smooth. A renderer with no bones (or a
+/// mesh without bone weights) draws the mesh rigidly with its own object's transform.
 ///
 /// The renderers of one skeleton (the same root bone, sorting layer and order, under one root
-/// object) are drawn together, their triangles sorted as one, when the first of them draws.
+/// object) are drawn together, into one picture with one depth test, when the first of them draws.
 ///
 /// Bone i of `bones` pairs with bind pose i of the mesh; a bone that is gone (null) leaves its
 /// vertices where the bind pose put them. Sub-mesh i uses material i; sub-meshes without a
 /// material, and null materials, are not drawn.
 class SkinnedMeshRenderer : public RenderComponent {
  public:
-  static constexpr float kPieceEdgePixels = 8.f;   // px: longer triangles are drawn in pieces
-  static constexpr int kMaxPiecesPerEdge = 16;      // a triangle becomes at most 16² pieces
-  static constexpr float kPieceOverlapPixels = 0.75f;  // px each piece reaches past its corners
   std::shared_ptr<Mesh> sharedMesh;
   /// The bone transforms in the order of the mesh's bind poses.
   std::vector<Ref<Transform>> bones;
@@ -64,11 +63,12 @@ class SkinnedMeshRenderer : public RenderComponent {
   void Draw(const DrawContext& context) override;
 
  private:
-  /// One triangle ready to draw: where its three vertices start in the vertex list, how far it is.
+  /// One front-facing triangle ready to rasterise.
   struct DrawnTriangle {
-    float depth;
-    std::uint32_t first;
-    TextureHandle texture;
+    std::array<glm::vec3, 3> screen;  // px, z the depth
+    std::array<Color, 3> colour;
+    std::array<glm::vec2, 3> uv;
+    const Image* texture;
   };
 
   /// Skins into `cache_`.
@@ -76,13 +76,17 @@ class SkinnedMeshRenderer : public RenderComponent {
   /// The renderers this one draws now (itself and the rest of its skeleton's), or none when an
   /// earlier one of its skeleton already drew them for this camera and frame.
   std::vector<SkinnedMeshRenderer*> DrawGroup(const DrawContext& context);
-  /// Appends the triangle, cut into pieces of at most about `kPieceEdgePixels` on screen.
-  static void Subdivide(const std::array<glm::vec3, 3>& corner, const std::array<Vertex, 3>& drawn,
-                        TextureHandle texture, std::vector<Vertex>& vertices, std::vector<DrawnTriangle>& triangles);
-  void AppendTriangles(const DrawContext& context, const Lighting& lighting, std::vector<Vertex>& vertices,
-                       std::vector<DrawnTriangle>& triangles);
+  void AppendTriangles(const DrawContext& context, const Lighting& lighting, std::vector<DrawnTriangle>& triangles);
 
   mutable SkinnedVertices cache_;
+  struct DrawOrder {
+    bool translucent;
+    float key;
+    std::uint32_t index;
+  };
+  std::vector<DrawnTriangle> triangles_;  // reused from frame to frame
+  std::vector<DrawOrder> order_;
+  TriangleRasterizer rasterizer_;
   std::int64_t groupFrame_ = -1;
   const Camera* groupCamera_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "engine/render/image_codec.hpp"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -26,6 +28,17 @@ SurfacePtr DecodeImage(std::span<const std::uint8_t> encoded, std::string* error
   SurfacePtr rgba(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
   if (!rgba) return fail(SDL_GetError());
   return rgba;
+}
+
+std::optional<Image> DecodeImagePixels(std::span<const std::uint8_t> encoded, std::string* error) {
+  SurfacePtr surface = DecodeImage(encoded, error);
+  if (!surface) return std::nullopt;
+  Image image{surface->w, surface->h, std::vector<std::uint8_t>(static_cast<std::size_t>(surface->w) * surface->h * 4)};
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+    std::copy(row, row + surface->w * 4, image.rgba.begin() + static_cast<std::ptrdiff_t>(y) * surface->w * 4);
+  }
+  return image;
 }
 
 std::optional<RenderError> WritePng(const Image& image, const std::string& path) {

@@ -69,12 +69,26 @@ void RenderSystem::Render() {
     return a.sequence < b.sequence;
   });
 
-  renderer_.BeginFrame(clearColor);
+  // A first camera that fills the whole frame with an opaque colour clears it: filling it again
+  // right after the clear would cost a second pass over every pixel.
+  Color clear = clearColor;
+  Camera* clearedBy = nullptr;
+  if (!cameras_.empty()) {
+    Camera* first = cameras_.front();
+    const glm::vec2 size(renderer_.OutputSize());
+    const RectF view = first->pixelRect();
+    if (first->clearFlags == CameraClearFlags::SolidColor && first->backgroundColor.a >= 1.f && view.x <= 0 &&
+        view.y <= 0 && view.xMax() >= size.x && view.yMax() >= size.y) {
+      clear = first->backgroundColor;
+      clearedBy = first;
+    }
+  }
+  renderer_.BeginFrame(clear);
   std::vector<RenderComponent*> seen;
   for (Camera* camera : cameras_) {
     const RectF viewport = camera->pixelRect();
     renderer_.PushClip(viewport);
-    if (camera->clearFlags == CameraClearFlags::SolidColor) {
+    if (camera->clearFlags == CameraClearFlags::SolidColor && camera != clearedBy) {
       QuadDef background;
       background.corners = QuadDef::CornersOf(viewport);
       background.color = camera->backgroundColor;

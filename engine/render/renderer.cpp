@@ -44,6 +44,17 @@ void Renderer::DrawQuads(TextureHandle texture, std::span<const BatchQuad> quads
   DrawGeometry(texture, batchVertices_, batchIndices_);
 }
 
+void Renderer::DrawPixels(const RectF& screen, int width, int height, std::span<const std::uint8_t> rgba) {
+  if (width <= 0 || height <= 0) return;
+  const TextureResult made = CreateTexture(width, height, rgba);
+  if (!made.ok()) return;
+  QuadDef quad;
+  quad.texture = made.texture;
+  quad.corners = QuadDef::CornersOf(screen);
+  DrawQuad(quad);
+  DestroyTexture(made.texture);
+}
+
 void Renderer::PushClip(const RectF& screen) {
   RectF next = screen;
   if (!clipStack_.empty()) {

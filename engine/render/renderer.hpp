@@ -172,6 +172,10 @@ class Renderer {
   /// The current clip rectangle, or nothing when drawing is not clipped.
   std::optional<RectF> CurrentClip() const;
 
+  /// Draws `width` × `height` straight-alpha RGBA pixels (rows top to bottom) blended over the
+  /// screen rectangle `screen` (px), for pictures made on the CPU each frame.
+  virtual void DrawPixels(const RectF& screen, int width, int height, std::span<const std::uint8_t> rgba);
+
   /// The last finished frame (between `EndFrame` and the next `BeginFrame`).
   virtual std::optional<Image> ReadPixels() = 0;
   /// Writes the last finished frame as a PNG file; nothing on success.

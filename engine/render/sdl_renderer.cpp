@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -76,6 +77,17 @@ glm::vec2 Bilinear(const std::array<glm::vec2, 4>& c, float s, float t) {
   return top + (bottom - top) * t;
 }
 
+// Whether every pixel of straight RGBA rows has full alpha.
+bool AllOpaque(const std::uint8_t* rgba, int width, int height, int pitch) {
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = rgba + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int x = 0; x < width; ++x) {
+      if (row[x * 4 + 3] != 255) return false;
+    }
+  }
+  return true;
+}
+
 bool Finite(const std::array<glm::vec2, 4>& c) {
   for (const glm::vec2& p : c) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
@@ -86,7 +98,64 @@ bool Finite(const std::array<glm::vec2, 4>& c) {
 }  // namespace
 
 SdlRenderer::SdlRenderer(const SdlRendererDef& def)
-    : width_(def.width), height_(def.height), fontPaths_(def.fonts) {}
+    : width_(def.width), height_(def.height), fontPaths_(def.fonts), target_(def.target) {}
+
+bool SdlRenderer::OpenOffscreenGl(const SdlRendererDef& def, std::string& why) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (!current || std::string_view(current) != "offscreen") {
+      why = std::string("video already runs on the ") + (current ? current : "unknown") + " driver";
+      return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      why = SDL_GetError();
+      return false;
+    }
+  } else {
+    // Headless means no display whatever SDL_VIDEODRIVER says (tests set "dummy", which has no GL).
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    const int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (rc != 0) {
+      why = std::string("offscreen video: ") + SDL_GetError();
+      return false;
+    }
+  }
+  ownsVideo_ = true;
+  // Mesa's libraries are loaded once and kept: unloading them with the last renderer drops what
+  // they hold on to without freeing it, and reloading them for each renderer costs time.
+  static const bool keptLoaded = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)keptLoaded;
+  window_ = SDL_CreateWindow(def.title.c_str(), 0, 0, def.width, def.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!window_) {
+    why = std::string("window: ") + SDL_GetError();
+    return false;
+  }
+  int gl = -1;
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "opengl") gl = i;
+  }
+  if (gl < 0) {
+    why = "SDL has no opengl render driver";
+    return false;
+  }
+  renderer_ = SDL_CreateRenderer(window_, gl, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) {
+    why = std::string("GL renderer: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+void SdlRenderer::CloseVideo() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ownsVideo_ = false;
+}
 
 std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -96,12 +165,23 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std:
   if (def.width <= 0 || def.height <= 0 || def.width > kMaxOutputSide || def.height > kMaxOutputSide) {
     return fail("output size out of range");
   }
+  // An explicitly chosen render driver would otherwise draw every call on its own.
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   std::unique_ptr<SdlRenderer> r(new SdlRenderer(def));
   if (def.target == SdlRendererDef::Target::Offscreen) {
-    r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, def.width, def.height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!r->surface_) return fail(std::string("offscreen surface: ") + SDL_GetError());
-    r->renderer_ = SDL_CreateSoftwareRenderer(r->surface_);
-    if (!r->renderer_) return fail(std::string("software renderer: ") + SDL_GetError());
+    if (!def.software) {
+      std::string why;
+      if (!r->OpenOffscreenGl(def, why)) {
+        r->CloseVideo();
+        Log::Info("render: no GL context (", why, "); drawing with the software renderer");
+      }
+    }
+    if (!r->renderer_) {
+      r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, def.width, def.height, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (!r->surface_) return fail(std::string("offscreen surface: ") + SDL_GetError());
+      r->renderer_ = SDL_CreateSoftwareRenderer(r->surface_);
+      if (!r->renderer_) return fail(std::string("software renderer: ") + SDL_GetError());
+    }
   } else {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("video: ") + SDL_GetError());
     r->ownsVideo_ = true;
@@ -109,13 +189,21 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std:
                                   def.height, SDL_WINDOW_SHOWN);
     if (!r->window_) return fail(std::string("window: ") + SDL_GetError());
     Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (def.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    if (!def.software) r->renderer_ = SDL_CreateRenderer(r->window_, -1, flags | SDL_RENDERER_ACCELERATED);
+    if (!def.software) {
+      r->renderer_ = SDL_CreateRenderer(r->window_, -1, flags | SDL_RENDERER_ACCELERATED);
+      if (!r->renderer_) Log::Info("render: no accelerated renderer (", SDL_GetError(), "); drawing with the software renderer");
+    }
     if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, flags | SDL_RENDERER_SOFTWARE);
     if (!r->renderer_) return fail(std::string("renderer: ") + SDL_GetError());
+  }
+  SDL_RendererInfo info;
+  r->accelerated_ = SDL_GetRendererInfo(r->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+  if (r->window_) {
     r->frame_ = SDL_CreateTexture(r->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, def.width,
                                   def.height);
     if (!r->frame_) return fail(std::string("frame texture: ") + SDL_GetError());
     SDL_SetTextureBlendMode(r->frame_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(r->frame_, SDL_ScaleModeNearest);
   }
   SDL_SetRenderDrawBlendMode(r->renderer_, SDL_BLENDMODE_BLEND);
   r->fonts_ = std::make_unique<FontCache>(r->fontPaths_);
@@ -126,11 +214,12 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std:
 SdlRenderer::~SdlRenderer() {
   glyphRuns_.reset();
   for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+  for (Picture& p : pictures_) {
+    if (p.texture) SDL_DestroyTexture(p.texture);
+  }
   if (frame_) SDL_DestroyTexture(frame_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
+  CloseVideo();
   if (surface_) SDL_FreeSurface(surface_);
-  if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlRenderer::BeginFrame(const Color& clear) {
@@ -149,22 +238,23 @@ void SdlRenderer::EndFrame() {
   if (!inFrame_) return;
   ResetClip();
   glyphRuns_->Trim(frameNumber_);
-  if (frame_) {
+  if (target_ == SdlRendererDef::Target::Window) {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
   } else {
+    // Nothing is shown offscreen: the frame stays in its texture (or surface) until it is read.
     SDL_RenderFlush(renderer_);
   }
   inFrame_ = false;
   hasFrame_ = true;
 }
 
-TextureHandle SdlRenderer::Adopt(SDL_Texture* texture, int width, int height) {
+TextureHandle SdlRenderer::Adopt(SDL_Texture* texture, int width, int height, bool opaque) {
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   const TextureHandle handle{nextTextureId_++};
-  textures_.emplace(handle.id, Texture{texture, width, height});
+  textures_.emplace(handle.id, Texture{texture, width, height, opaque});
   return handle;
 }
 
@@ -179,7 +269,7 @@ TextureResult SdlRenderer::CreateTexture(int width, int height, std::span<const 
     SDL_DestroyTexture(t);
     return {{}, RenderError::CreateFailed, SDL_GetError()};
   }
-  return {Adopt(t, width, height), std::nullopt, {}};
+  return {Adopt(t, width, height, AllOpaque(rgba.data(), width, height, width * 4)), std::nullopt, {}};
 }
 
 TextureResult SdlRenderer::LoadTexture(std::span<const std::uint8_t> encoded) {
@@ -188,7 +278,8 @@ TextureResult SdlRenderer::LoadTexture(std::span<const std::uint8_t> encoded) {
   if (!surface) return {{}, RenderError::DecodeFailed, why};
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface.get());
   if (!t) return {{}, RenderError::CreateFailed, SDL_GetError()};
-  return {Adopt(t, surface->w, surface->h), std::nullopt, {}};
+  const bool opaque = AllOpaque(static_cast<const std::uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch);
+  return {Adopt(t, surface->w, surface->h, opaque), std::nullopt, {}};
 }
 
 std::optional<glm::ivec2> SdlRenderer::TextureSize(TextureHandle texture) const {
@@ -222,17 +313,26 @@ void SdlRenderer::ApplyClip(const std::optional<RectF>& clip) {
 void SdlRenderer::DrawQuad(const QuadDef& quad) {
   if (!inFrame_ || clipEmpty_ || quad.color.a <= 0) return;
   if (!quad.texture) {
-    Quad(nullptr, 0, 0, quad.corners, quad.uv, quad.flipX, quad.flipY, quad.color);
+    Quad(nullptr, 0, 0, true, quad.corners, quad.uv, quad.flipX, quad.flipY, quad.color);
     return;
   }
   auto it = textures_.find(quad.texture.id);
   if (it == textures_.end()) return;
-  Quad(it->second.texture, it->second.width, it->second.height, quad.corners, quad.uv, quad.flipX, quad.flipY,
-       quad.color);
+  const Texture& t = it->second;
+  Quad(t.texture, t.width, t.height, t.opaque, quad.corners, quad.uv, quad.flipX, quad.flipY, quad.color);
 }
 
-void SdlRenderer::Quad(SDL_Texture* texture, int texW, int texH, const std::array<glm::vec2, 4>& corners, RectF uv,
-                       bool flipX, bool flipY, const Color& color) {
+void SdlRenderer::UseBlend(SDL_Texture* texture, bool blend) {
+  const SDL_BlendMode mode = blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+  if (texture) {
+    SDL_SetTextureBlendMode(texture, mode);
+  } else {
+    SDL_SetRenderDrawBlendMode(renderer_, mode);
+  }
+}
+
+void SdlRenderer::Quad(SDL_Texture* texture, int texW, int texH, bool texOpaque, const std::array<glm::vec2, 4>& corners,
+                       RectF uv, bool flipX, bool flipY, const Color& color) {
   if (!Finite(corners)) return;
   float u0 = uv.x, u1 = uv.x + uv.w, v0 = uv.y, v1 = uv.y + uv.h;
   if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1)) return;
@@ -243,6 +343,8 @@ void SdlRenderer::Quad(SDL_Texture* texture, int texW, int texH, const std::arra
   };
   const bool repeats = texture && (outside(u0, u1) || outside(v0, v1));
   const SDL_Color c = ToSdl(color);
+  // Blending costs a read of every covered pixel; opaque shapes simply replace what is below.
+  UseBlend(texture, c.a != 255 || (texture && !texOpaque));
 
   if (repeats) {
     std::vector<SDL_Vertex> verts;
@@ -329,16 +431,24 @@ void SdlRenderer::DrawGeometry(TextureHandle texture, std::span<const Vertex> ve
     if (i < 0 || i >= count) return;
   }
   SDL_Texture* tex = nullptr;
+  bool opaque = true;
   if (texture) {
     auto it = textures_.find(texture.id);
     if (it == textures_.end()) return;
     tex = it->second.texture;
+    opaque = it->second.opaque;
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
   }
-  std::vector<SDL_Vertex> verts;
-  verts.reserve(vertices.size());
-  for (const Vertex& v : vertices) verts.push_back({{v.position.x, v.position.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
+  geometry_.clear();
+  geometry_.reserve(vertices.size());
+  for (const Vertex& v : vertices) {
+    const SDL_Color c = ToSdl(v.color);
+    opaque = opaque && c.a == 255;
+    geometry_.push_back({{v.position.x, v.position.y}, c, {v.uv.x, v.uv.y}});
+  }
+  std::vector<SDL_Vertex>& verts = geometry_;
+  UseBlend(tex, !opaque);
   SDL_RenderGeometry(renderer_, tex, verts.data(), count, indices.data(), static_cast<int>(indices.size()));
   ++stats_.drawCalls;
 }
@@ -386,11 +496,39 @@ void SdlRenderer::DrawText(const TextDef& def) {
       const glm::vec2 origin = glm::round(corners[0]);
       corners = QuadDef::CornersOf({origin.x, origin.y, static_cast<float>(e->width), static_cast<float>(e->height)});
     }
-    Quad(e->texture, e->width, e->height, corners, {0, 0, 1, 1}, false, false, run.color);
+    Quad(e->texture, e->width, e->height, false, corners, {0, 0, 1, 1}, false, false, run.color);
   }
 }
 
 TextMetrics SdlRenderer::MeasureText(const TextDef& def) { return LayoutText(def, *fonts_).metrics; }
+
+void SdlRenderer::DrawPixels(const RectF& screen, int width, int height, std::span<const std::uint8_t> rgba) {
+  if (!inFrame_ || clipEmpty_ || width <= 0 || height <= 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
+      rgba.size() != static_cast<std::size_t>(width) * height * 4) {
+    return;
+  }
+  // A few streaming textures, grown as needed, take turns frame by frame: writing one that the GPU
+  // may still be reading for an earlier frame would wait for that frame to finish.
+  Picture& picture = pictures_[static_cast<std::size_t>(frameNumber_) % pictures_.size()];
+  if (width > picture.capacity.x || height > picture.capacity.y) {
+    if (picture.texture) SDL_DestroyTexture(picture.texture);
+    picture.capacity = {std::max(picture.capacity.x, width), std::max(picture.capacity.y, height)};
+    picture.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                        picture.capacity.x, picture.capacity.y);
+    if (!picture.texture) {
+      Log::Warn("render: no texture of ", picture.capacity.x, "x", picture.capacity.y, " px for pictures: ",
+                SDL_GetError());
+      picture.capacity = {0, 0};
+      return;
+    }
+    SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+  }
+  const SDL_Rect part{0, 0, width, height};
+  if (SDL_UpdateTexture(picture.texture, &part, rgba.data(), width * 4) != 0) return;
+  const RectF uv{0, 0, static_cast<float>(width) / picture.capacity.x, static_cast<float>(height) / picture.capacity.y};
+  Quad(picture.texture, picture.capacity.x, picture.capacity.y, false, QuadDef::CornersOf(screen), uv, false, false,
+       Color::White());
+}
 
 std::optional<Image> SdlRenderer::ReadPixels() {
   if (!hasFrame_ || inFrame_) return std::nullopt;

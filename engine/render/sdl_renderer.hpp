@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,18 +22,20 @@ class GlyphRunCache;
 struct SdlRendererDef {
   enum class Target {
     Window,     // a shown SDL window (needs a video driver)
-    Offscreen,  // a software surface: screenshots with no display and no video driver
+    Offscreen,  // no display: GL through SDL's offscreen video driver (EGL), or a software surface
   };
   Target target = Target::Offscreen;
   int width = 1280, height = 720;  // px
   std::string title = "Tidelark";
-  bool software = false;  // window only: the software renderer even when acceleration exists
+  bool software = false;  // SDL's software renderer even where a GL context can be made
   bool vsync = true;      // window only
   FontPaths fonts;
 };
 
-/// The SDL2 renderer. A window frame is drawn into a target texture, which is then shown, so the
-/// last frame can be read back in both modes.
+/// The SDL2 renderer: SDL's accelerated renderer (the GPU in a window, Mesa's GL through the
+/// offscreen video driver when headless), or its software renderer when asked or when no GL context
+/// can be made (said once in the log). An accelerated frame is drawn into a target texture, which a
+/// window then shows, so the last frame can be read back on every path.
 class SdlRenderer final : public Renderer {
  public:
   /// Null on failure, with the reason in `error` when given.
@@ -40,7 +43,9 @@ class SdlRenderer final : public Renderer {
   ~SdlRenderer() override;
 
   /// The window (null offscreen), for the app's title, text-input area and event routing.
-  SDL_Window* window() const { return window_; }
+  SDL_Window* window() const { return target_ == SdlRendererDef::Target::Window ? window_ : nullptr; }
+  /// Whether frames are drawn by SDL's accelerated renderer (false: its software renderer).
+  bool accelerated() const { return accelerated_; }
 
   glm::ivec2 OutputSize() const override { return {width_, height_}; }
   void BeginFrame(const Color& clear) override;
@@ -58,6 +63,8 @@ class SdlRenderer final : public Renderer {
   void DrawText(const TextDef& text) override;
   TextMetrics MeasureText(const TextDef& text) override;
 
+  void DrawPixels(const RectF& screen, int width, int height, std::span<const std::uint8_t> rgba) override;
+
   std::optional<Image> ReadPixels() override;
   std::optional<RenderError> SaveScreenshotPng(const std::string& path) override;
 
@@ -70,28 +77,43 @@ class SdlRenderer final : public Renderer {
   struct Texture {
     SDL_Texture* texture;
     int width, height;
+    bool opaque;  // every pixel has full alpha
   };
   explicit SdlRenderer(const SdlRendererDef& def);
-  TextureHandle Adopt(SDL_Texture* texture, int width, int height);
-  /// Draws a textured or flat quad; `texture` is null for flat.
-  void Quad(SDL_Texture* texture, int texW, int texH, const std::array<glm::vec2, 4>& corners, RectF uv,
+  /// GL offscreen: a hidden window of the offscreen video driver with the `opengl` renderer.
+  bool OpenOffscreenGl(const SdlRendererDef& def, std::string& why);
+  void CloseVideo();
+  TextureHandle Adopt(SDL_Texture* texture, int width, int height, bool opaque);
+  /// Draws a textured or flat quad; `texture` is null for flat. Drawn unblended when the tint and
+  /// the texture are both opaque.
+  void Quad(SDL_Texture* texture, int texW, int texH, bool texOpaque, const std::array<glm::vec2, 4>& corners, RectF uv,
             bool flipX, bool flipY, const Color& color);
   void QuadGeometry(SDL_Texture* texture, const std::array<glm::vec2, 4>& corners, float u0, float v0,
                     float u1, float v1, const Color& color);
+  /// Sets how the next draw of `texture` (or of a flat shape when null) mixes with the frame.
+  void UseBlend(SDL_Texture* texture, bool blend);
 
   int width_, height_;
   FontPaths fontPaths_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frame_ = nullptr;  // window mode: the frame being drawn
+  SDL_Texture* frame_ = nullptr;  // accelerated: the frame being drawn
+  SdlRendererDef::Target target_;
+  bool accelerated_ = false;
   bool ownsVideo_ = false;
+  struct Picture {
+    SDL_Texture* texture = nullptr;
+    glm::ivec2 capacity{0};
+  };
+  std::array<Picture, 3> pictures_;  // the textures of DrawPixels, used in turn
   bool inFrame_ = false;
   bool hasFrame_ = false;
   bool clipEmpty_ = false;
   std::int64_t frameNumber_ = 0;
   std::uint32_t nextTextureId_ = 1;
   std::unordered_map<std::uint32_t, Texture> textures_;
+  std::vector<SDL_Vertex> geometry_;  // reused by DrawGeometry
   std::unique_ptr<FontCache> fonts_;
   std::unique_ptr<GlyphRunCache> glyphRuns_;
   RenderStats stats_;

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,9 @@
 #include <set>
 #include <string>
 #include <thread>
+
+#include <SDL.h>
+#include <SDL_image.h>
 
 #include "tests/game/net/server_process.hpp"
 
@@ -39,14 +43,15 @@ class SessionEndToEnd : public ::testing::Test {
 
   /// Runs the game on `script` with the test's data folder; returns its exit code and output.
   GameRun Play(const std::string& name, const std::string& script, const std::string& api = "",
-               const std::string& display = "") {
+               const std::string& display = "", const std::string& renderer = "gpu") {
     const fs::path path = dir / (name + ".script");
     std::ofstream(path) << script;
     const std::string mode = display.empty() ? " --headless" : "";
     // The X and GL client libraries keep allocations to the end; their leaks are not the game's.
     const std::string env = display.empty() ? "" : "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
-    const std::string command = env + std::string(TL_TIDELARK_BINARY) + mode + " --seed 11 --data-dir " +
-                                (dir / "game").string() + " --api " + (api.empty() ? server.baseUrl() : api) +
+    const std::string command = env + std::string(TL_TIDELARK_BINARY) + mode + " --renderer " + renderer +
+                                " --seed 11 --data-dir " + (dir / ("game-" + renderer)).string() + " --api " +
+                                (api.empty() ? server.baseUrl() : api) +
                                 " --script " + path.string() + " 2>&1";
     GameRun run;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -63,18 +68,23 @@ class SessionEndToEnd : public ::testing::Test {
   fs::path dir;
 };
 
-TEST_F(SessionEndToEnd, AGuestReachesTheMainMenuAndTheNextStartLogsInByItself) {
+/// The script lines that play as a guest named `nickname` from the login screen to the main menu.
+std::string GuestLogin(const std::string& nickname) {
   const std::string login = kScreens + "LoginScreen/";
+  return "tap " + login + "StartPanel/Guest\n"
+         "wait 150\n"
+         "tap " + login + "NicknamePanel/NameField\n"
+         "text " + nickname + "\n"
+         "wait 5\n"
+         "tap " + login + "NicknamePanel/Submit\n"
+         "wait_until screen MainMenu 60s\n";
+}
+
+TEST_F(SessionEndToEnd, AGuestReachesTheMainMenuAndTheNextStartLogsInByItself) {
   GameRun first = Play("first", "wait_until screen LoginScreen 60s\n"
                                 "wait 300\n"
-                                "screenshot " + (dir / "login.png").string() + "\n"
-                                "tap " + login + "StartPanel/Guest\n"
-                                "wait 150\n"
-                                "tap " + login + "NicknamePanel/NameField\n"
-                                "text Kai\n"
-                                "wait 5\n"
-                                "tap " + login + "NicknamePanel/Submit\n"
-                                "wait_until screen MainMenu 60s\n"
+                                "screenshot " + (dir / "login.png").string() + "\n" +
+                                GuestLogin("Kai") +
                                 "wait 60\n"
                                 "expect text " + kScreens + "MainMenu/UpperPanel/NameButton/Name Kai\n"
                                 "screenshot " + (dir / "main_menu.png").string() + "\n"
@@ -157,6 +167,70 @@ TEST_F(SessionEndToEnd, WithNoServerTheLobbyShowsItsLoadingOverlayAndThenTheConn
     ASSERT_TRUE(fs::exists(dir / shot)) << shot;
     EXPECT_GT(fs::file_size(dir / shot), 10000u) << shot;
     EXPECT_GT(DistinctColours(dir / shot), 200) << shot;
+  }
+}
+
+/// How far two screenshots of one size are apart: the mean difference of a channel (0..255) and
+/// the share of pixels where some channel differs by more than 32.
+struct ShotDifference {
+  double mean = 255;
+  double farShare = 1;
+};
+
+ShotDifference Compare(const fs::path& a, const fs::path& b) {
+  SDL_Surface* loadedA = IMG_Load(a.string().c_str());
+  SDL_Surface* loadedB = IMG_Load(b.string().c_str());
+  ShotDifference d;
+  if (loadedA && loadedB && loadedA->w == loadedB->w && loadedA->h == loadedB->h) {
+    SDL_Surface* x = SDL_ConvertSurfaceFormat(loadedA, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* y = SDL_ConvertSurfaceFormat(loadedB, SDL_PIXELFORMAT_RGBA32, 0);
+    long total = 0, far = 0;
+    for (int row = 0; row < x->h; ++row) {
+      const auto* p = static_cast<const std::uint8_t*>(x->pixels) + row * x->pitch;
+      const auto* q = static_cast<const std::uint8_t*>(y->pixels) + row * y->pitch;
+      for (int col = 0; col < x->w * 4; col += 4) {
+        int worst = 0;
+        for (int k = 0; k < 3; ++k) {
+          const int diff = std::abs(p[col + k] - q[col + k]);
+          total += diff;
+          worst = std::max(worst, diff);
+        }
+        far += worst > 32;
+      }
+    }
+    const double pixels = static_cast<double>(x->w) * x->h;
+    d = {total / (3 * pixels), far / pixels};
+    SDL_FreeSurface(x);
+    SDL_FreeSurface(y);
+  }
+  if (loadedA) SDL_FreeSurface(loadedA);
+  if (loadedB) SDL_FreeSurface(loadedB);
+  return d;
+}
+
+TEST_F(SessionEndToEnd, TheGpuAndSoftwarePathsShowTheSameLobbyAndMainMenu) {
+  for (const std::string renderer : {"gpu", "software"}) {
+    SCOPED_TRACE(renderer);
+    GameRun offline = Play("offline-" + renderer, "wait 20\n"
+                                                  "screenshot " + (dir / ("lobby-" + renderer + ".png")).string() + "\n"
+                                                  "quit\n",
+                           "http://127.0.0.1:9/", "", renderer);
+    ASSERT_EQ(offline.code, 0) << offline.output;
+    // The GPU path must really draw with GL here, or the comparison would prove nothing.
+    EXPECT_EQ(offline.output.find("no GL context"), std::string::npos) << offline.output;
+    GameRun menu = Play("menu-" + renderer, "wait_until screen LoginScreen 60s\n"
+                                            "wait 300\n" +
+                                            GuestLogin("Kai") +
+                                            "wait 60\n"
+                                            "screenshot " + (dir / ("main_menu-" + renderer + ".png")).string() + "\n"
+                                            "quit\n",
+                        "", "", renderer);
+    ASSERT_EQ(menu.code, 0) << menu.output;
+  }
+  for (const char* shot : {"lobby", "main_menu"}) {
+    const ShotDifference d = Compare(dir / (std::string(shot) + "-gpu.png"), dir / (std::string(shot) + "-software.png"));
+    EXPECT_LT(d.mean, 1.5) << shot;
+    EXPECT_LT(d.farShare, 0.005) << shot;
   }
 }
 

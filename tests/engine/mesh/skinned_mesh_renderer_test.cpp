@@ -12,23 +12,29 @@
 #include "engine/render/render_system.hpp"
 #include "engine/render/sdl_renderer.hpp"
 #include "tests/engine/mesh/mesh_test_util.hpp"
-#include "tests/engine/render/recording_renderer.hpp"
 
 namespace tl {
 namespace {
 
-// A camera at z = -10 seeing 100 units high on a 200 x 100 output: 1 px per unit, the origin at
-// (100, 50), so unit triangles are drawn whole.
+// A camera at z = -10 seeing 100 units high on a 200 x 100 frame: 1 px per unit, the origin at
+// (100, 50), world y up is screen y down. Drawn by the software renderer, read back as pixels.
 class MeshDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
+    SdlRendererDef def;
+    def.width = 200;
+    def.height = 100;
+    def.software = true;
+    output = SdlRenderer::Create(def);
+    ASSERT_TRUE(output);
     engine.scenes().RegisterScene("Lobby", 0, nullptr);
     engine.scenes().LoadScene("Lobby");
-    engine.EnsureModule<RenderSystem>(output);
+    engine.EnsureModule<RenderSystem>(*output);
     GameObject* cam = CreateGameObject("Main Camera");
     cam->SetTag("MainCamera");
     camera = cam->AddComponent<Camera>();
     camera->orthographicSize = 50;
+    camera->backgroundColor = Color::Black();
     cam->transform()->SetPosition({0, 0, -10});
     light = CreateGameObject("Light")->AddComponent<DirectionalLight>();  // shines along +z, at the mesh
     light->intensity = 0.5f;
@@ -47,19 +53,18 @@ class MeshDrawing : public ::testing::Test {
     material->baseColor = {red, 1, 1, 1};
     renderer->sharedMaterials.push_back(material);
   }
-  void Render() {
-    output.draws.clear();
-    engine.Tick();
-  }
-  std::vector<Vertex> DrawnVertices() const {
-    std::vector<Vertex> all;
-    for (const auto& d : output.draws) {
-      if (d.kind == "geometry") all.insert(all.end(), d.vertices.begin(), d.vertices.end());
+  /// The frame's pixel at world (x, y).
+  std::array<std::uint8_t, 4> At(float x, float y) {
+    if (!frame) {
+      engine.Tick();
+      frame = output->ReadPixels();
     }
-    return all;
+    return frame->At(static_cast<int>(100 + x), static_cast<int>(50 - y));
   }
+  void Redraw() { frame.reset(); }
 
-  test::RecordingRenderer output{{200, 100}};
+  std::unique_ptr<SdlRenderer> output;
+  std::optional<Image> frame;
   Engine engine;
   Camera* camera = nullptr;
   DirectionalLight* light = nullptr;
@@ -67,50 +72,32 @@ class MeshDrawing : public ::testing::Test {
   SkinnedMeshRenderer* renderer = nullptr;
 };
 
-TEST_F(MeshDrawing, DrawsFrontFacesOnlyFarthestFirst) {
-  AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.1f);        // near, facing the camera
-  AddTriangle({0, 0, 2}, {2, 0, 2}, {0, 2, 2}, 0.2f);        // farther, facing the camera
-  AddTriangle({-2, 0, -1}, {-2, 1, -1}, {-1, 0, -1}, 0.3f);  // nearest, but facing away
-  Render();
-  const std::vector<Vertex> v = DrawnVertices();
-  ASSERT_EQ(v.size(), 6u);
-  EXPECT_NEAR(v[0].color.r, 0.2f * 0.75f, 1e-4f);  // the farther one first
-  EXPECT_NEAR(v[3].color.r, 0.1f * 0.75f, 1e-4f);
-  // World (1, 0, 0) lands 1 px right of the centre; world y up is screen y down.
-  EXPECT_EQ(v[4].position, glm::vec2(101, 50));
-  EXPECT_EQ(v[5].position, glm::vec2(100, 49));
+constexpr std::array<std::uint8_t, 4> kBackground{0, 0, 0, 255};
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(v * 255)); }
+
+TEST_F(MeshDrawing, DrawsFrontFacesOnlyTheNearerInFront) {
+  AddTriangle({0, 0, 0}, {20, 0, 0}, {0, 20, 0}, 0.2f);          // near, facing the camera
+  AddTriangle({0, 0, 2}, {40, 0, 2}, {0, 40, 2}, 0.4f);          // farther, facing the camera
+  AddTriangle({-40, 0, -1}, {-40, 20, -1}, {-20, 0, -1}, 0.6f);  // nearest, but facing away
+  EXPECT_EQ(At(3, 3)[0], Byte(0.2f * 0.75f));   // both cover it: the near one shows
+  EXPECT_EQ(At(25, 3)[0], Byte(0.4f * 0.75f));  // only the farther one
+  EXPECT_EQ(At(-35, 3), kBackground);           // the back face is not drawn
 
   // A mirroring placement keeps the outside out: the same two faces show, mirrored, still lit.
   renderer->transform()->SetLocalScale({-1, 1, 1});
-  Render();
-  const std::vector<Vertex> mirrored = DrawnVertices();
-  ASSERT_EQ(mirrored.size(), 6u);
-  EXPECT_NEAR(mirrored[0].color.r, 0.2f * 0.75f, 1e-4f);
-  EXPECT_EQ(mirrored[4].position, glm::vec2(99, 50));
+  Redraw();
+  EXPECT_EQ(At(-3, 3)[0], Byte(0.2f * 0.75f));
+  EXPECT_EQ(At(-25, 3)[0], Byte(0.4f * 0.75f));
+  EXPECT_EQ(At(25, 3), kBackground);
 }
 
 TEST_F(MeshDrawing, CrossingSurfacesShowWhicheverIsNearerAtEachPoint) {
   // A flat triangle at z = 0 and a long one crossing it: in front on the left, behind on the right.
   // Whole triangles in painter's order would put one entirely over the other.
   AddTriangle({-40, -20, 0}, {40, -20, 0}, {0, 20, 0}, 0.2f);
-  AddTriangle({-40, -5, -5}, {40, 0, 5}, {-40, 5, -5}, 0.4f);  // its middle is nearer than the flat one
-  Render();
-  const std::vector<Vertex> v = DrawnVertices();
-  EXPECT_GT(v.size(), 9u);  // drawn in pieces
-  // The red channel of the last piece drawn over a screen point: 0.15 for the flat one, about 0.3
-  // for the crossing one.
-  auto topAt = [&](glm::vec2 p) {
-    float red = -1;
-    for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
-      auto side = [&](glm::vec2 a, glm::vec2 b) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
-      const float s0 = side(v[i].position, v[i + 1].position), s1 = side(v[i + 1].position, v[i + 2].position),
-                  s2 = side(v[i + 2].position, v[i].position);
-      if ((s0 <= 0 && s1 <= 0 && s2 <= 0) || (s0 >= 0 && s1 >= 0 && s2 >= 0)) red = v[i].color.r;
-    }
-    return red;
-  };
-  EXPECT_NEAR(topAt({100 - 15, 50}), 0.3f, 0.01f);   // left: the crossing one is nearer
-  EXPECT_NEAR(topAt({100 + 15, 50}), 0.15f, 0.01f);  // right: the flat one is nearer
+  AddTriangle({-40, -5, -5}, {40, 0, 5}, {-40, 5, -5}, 0.4f);
+  EXPECT_NEAR(At(-15, 0)[0], Byte(0.4f * 0.75f), 2);  // left: the crossing one is nearer
+  EXPECT_NEAR(At(15, 0)[0], Byte(0.2f * 0.75f), 2);   // right: the flat one is nearer
 }
 
 TEST_F(MeshDrawing, LightsFacesByTheirAngleToTheLight) {
@@ -121,8 +108,8 @@ TEST_F(MeshDrawing, LightsFacesByTheirAngleToTheLight) {
   };
   const float s = std::sqrt(3.f);
   const std::vector<Case> cases = {
-      {"facing the light", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.75f},
-      {"turned 60 degrees", {0, 0, 0}, {0.5f, 0, s / 2}, {0, 1, 0}, 0.5f},
+      {"facing the light", {0, 0, 0}, {40, 0, 0}, {0, 40, 0}, 0.75f},
+      {"turned 60 degrees", {0, 0, 0}, {20, 0, 20 * s}, {0, 40, 0}, 0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,27 +117,24 @@ TEST_F(MeshDrawing, LightsFacesByTheirAngleToTheLight) {
     mesh->subMeshes.clear();
     renderer->sharedMaterials.clear();
     AddTriangle(c.a, c.b, c.c, 1.f);
-    Render();
-    const std::vector<Vertex> v = DrawnVertices();
-    ASSERT_EQ(v.size(), 3u);
-    EXPECT_NEAR(v[0].color.g, c.expected, 1e-4f);
+    Redraw();
+    EXPECT_NEAR(At(3, 3)[1], Byte(c.expected), 1);
   }
   // No light in the scene: the default one still lights the front.
   Destroy(light->gameObject());
-  Render();
-  ASSERT_EQ(DrawnVertices().size(), 3u);
-  EXPECT_GT(DrawnVertices()[0].color.g, 0.4f);
+  Redraw();
+  EXPECT_GT(At(3, 3)[1], Byte(0.4f));
 }
 
 TEST_F(MeshDrawing, SubMeshesWithoutAMaterialAreNotDrawn) {
-  AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.1f);
-  AddTriangle({0, 0, 1}, {1, 0, 1}, {0, 1, 1}, 0.2f);
+  AddTriangle({0, 0, 0}, {20, 0, 0}, {0, 20, 0}, 0.2f);
+  AddTriangle({0, 0, 1}, {40, 0, 1}, {0, 40, 1}, 0.4f);
   renderer->sharedMaterials[1] = nullptr;
-  Render();
-  EXPECT_EQ(DrawnVertices().size(), 3u);
+  EXPECT_EQ(At(3, 3)[0], Byte(0.2f * 0.75f));
+  EXPECT_EQ(At(25, 3), kBackground);
   renderer->sharedMaterials.resize(0);
-  Render();
-  EXPECT_TRUE(DrawnVertices().empty());
+  Redraw();
+  EXPECT_EQ(At(3, 3), kBackground);
 }
 
 TEST(MeshScreenshot, TheMaleBaseBodyStandsInItsIdlePose) {

@@ -19,7 +19,8 @@ class RecordingRenderer final : public Renderer {
   explicit RecordingRenderer(glm::ivec2 size = {200, 100}) : size_(size) {}
 
   glm::ivec2 OutputSize() const override { return size_; }
-  void BeginFrame(const Color&) override {
+  void BeginFrame(const Color& clear) override {
+    cleared = clear;
     draws.clear();
     ++frames;
   }
@@ -40,6 +41,7 @@ class RecordingRenderer final : public Renderer {
   void Mark(const std::string& what) { draws.push_back({what, {}, {}, {}}); }
 
   std::vector<Draw> draws;
+  Color cleared;  // the colour the last frame started from
   int frames = 0;
 
  protected:

@@ -94,14 +94,39 @@ TEST_F(RenderSystemTest, CamerasDrawInDepthOrderThenPassesInTheirOrder) {
   engine.Tick();
   std::vector<std::string> kinds;
   for (const auto& d : output.draws) kinds.push_back(d.kind == "quad" ? "quad" + std::to_string(IdOf(d.color)) : d.kind);
-  // The first camera clears and draws the sprite; the second only draws (DepthOnly).
-  EXPECT_EQ(kinds, (std::vector<std::string>{"quad100", "quad1", "quad1", "pass:early", "pass:late"}));
+  // The first camera clears (its colour starts the frame) and draws the sprite; the second only
+  // draws (DepthOnly).
+  EXPECT_EQ(output.cleared, Tag(100));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"quad1", "quad1", "pass:early", "pass:late"}));
   early.Reset();
   engine.Tick();
   EXPECT_EQ(output.draws.back().kind, "pass:late");
   EXPECT_EQ(IdOf(output.draws[output.draws.size() - 2].color), 1);
-  EXPECT_EQ(output.draws.size(), 4u);
+  EXPECT_EQ(output.draws.size(), 3u);
   EXPECT_EQ(system->cameras(), (std::vector<Camera*>{first, camera}));
+}
+
+TEST_F(RenderSystemTest, OnlyACameraFillingTheWholeFrameOpaquelyBecomesItsClearColour) {
+  struct Case {
+    const char* name;
+    RectF rect;
+    float alpha;
+    bool cleared;  // true: the frame starts in the camera's colour and no background quad is drawn
+  };
+  const Case cases[] = {
+      {"whole frame, opaque", {0, 0, 1, 1}, 1, true},
+      {"half the frame", {0, 0, 0.5f, 1}, 1, false},
+      {"translucent", {0, 0, 1, 1}, 0.5f, false},
+  };
+  system->clearColor = Color::Black();
+  for (const Case& c : cases) {
+    camera->rect = c.rect;
+    camera->backgroundColor = Color{0.2f, 0.4f, 0.6f, c.alpha};
+    engine.Tick();
+    const bool backgroundQuad = !output.draws.empty() && output.draws.front().color == camera->backgroundColor;
+    EXPECT_EQ(output.cleared == camera->backgroundColor, c.cleared) << c.name;
+    EXPECT_EQ(backgroundQuad, !c.cleared) << c.name;
+  }
 }
 
 TEST_F(RenderSystemTest, RendersAfterLateUpdate) {

@@ -29,21 +29,28 @@ glm::mat3 Affine(glm::vec2 translate, float degrees = 0, glm::vec2 scale = {1, 1
   return m;
 }
 
-SdlRendererDef Def(SdlRendererDef::Target target, int width, int height) {
+SdlRendererDef Def(SdlRendererDef::Target target, int width, int height, bool software = false) {
   SdlRendererDef def;
   def.target = target;
   def.width = width;
   def.height = height;
   def.vsync = false;
+  def.software = software;
   return def;
 }
 
-class SdlRendererTest : public ::testing::Test {
+enum class Path { Gl, Software };
+
+/// Every offscreen test runs on both paths: GL through the offscreen video driver, and the
+/// software renderer. The GL path must really be GL, or it would test the software one twice.
+class SdlRendererTest : public ::testing::TestWithParam<Path> {
  protected:
   void SetUp() override {
     std::string error;
-    renderer = SdlRenderer::Create(Def(SdlRendererDef::Target::Offscreen, 200, 120), &error);
+    renderer = SdlRenderer::Create(Def(SdlRendererDef::Target::Offscreen, 200, 120, GetParam() == Path::Software),
+                                   &error);
     ASSERT_TRUE(renderer) << error;
+    ASSERT_EQ(renderer->accelerated(), GetParam() == Path::Gl);
   }
   TextureHandle Texture(const Image& img) {
     TextureResult r = renderer->CreateTexture(img.width, img.height, img.rgba);
@@ -66,7 +73,7 @@ class SdlRendererTest : public ::testing::Test {
   std::unique_ptr<SdlRenderer> renderer;
 };
 
-TEST_F(SdlRendererTest, FlatQuadsCoverExactlyTheirRectangles) {
+TEST_P(SdlRendererTest, FlatQuadsCoverExactlyTheirRectangles) {
   renderer->BeginFrame(Color::FromBytes(0, 0, 255));
   renderer->DrawQuad(Rect({10, 10, 20, 20}, Color::FromBytes(255, 0, 0)));
   renderer->DrawQuad(Rect({100, 50, 40, 30}, Color::FromBytes(0, 255, 0)));
@@ -84,7 +91,7 @@ TEST_F(SdlRendererTest, FlatQuadsCoverExactlyTheirRectangles) {
   }
 }
 
-TEST_F(SdlRendererTest, SemiTransparentQuadsBlendStraightAlpha) {
+TEST_P(SdlRendererTest, SemiTransparentQuadsBlendStraightAlpha) {
   // A texture pixel of alpha 128 under a tint of alpha 0.5 covers a quarter.
   const TextureHandle half = Texture(Image{1, 1, {255, 255, 255, 128}});
   renderer->BeginFrame(Color::White());
@@ -100,7 +107,7 @@ TEST_F(SdlRendererTest, SemiTransparentQuadsBlendStraightAlpha) {
   EXPECT_TRUE(Near(img.At(175, 25), kWhite));
 }
 
-TEST_F(SdlRendererTest, ClipRectanglesNestAndPop) {
+TEST_P(SdlRendererTest, ClipRectanglesNestAndPop) {
   renderer->BeginFrame(Color::Black());
   renderer->PushClip({0, 0, 100, 60});
   renderer->PushClip({50, 30, 100, 100});  // intersected: 50,30 .. 100,60
@@ -126,7 +133,7 @@ TEST_F(SdlRendererTest, ClipRectanglesNestAndPop) {
   EXPECT_TRUE(Near(img.At(195, 115), kGreen));
 }
 
-TEST_F(SdlRendererTest, UvRectScrollsFlipsAndRepeatsTheImage) {
+TEST_P(SdlRendererTest, UvRectScrollsFlipsAndRepeatsTheImage) {
   const TextureHandle stripes = Texture(test::Stripes({kRed, kRed, kGreen, kGreen, kBlue, kBlue, kWhite, kWhite}));
   struct Case {
     const char* name;
@@ -161,7 +168,7 @@ TEST_F(SdlRendererTest, UvRectScrollsFlipsAndRepeatsTheImage) {
   }
 }
 
-TEST_F(SdlRendererTest, TransformedQuadsLandWhereTheTransformPutsThem) {
+TEST_P(SdlRendererTest, TransformedQuadsLandWhereTheTransformPutsThem) {
   // A 2×2 texture: red, green over blue, white.
   const TextureHandle quad = Texture(Image{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}});
   struct Case {
@@ -198,7 +205,7 @@ TEST_F(SdlRendererTest, TransformedQuadsLandWhereTheTransformPutsThem) {
   }
 }
 
-TEST_F(SdlRendererTest, GeometryDrawsColouredAndTexturedTriangles) {
+TEST_P(SdlRendererTest, GeometryDrawsColouredAndTexturedTriangles) {
   const TextureHandle green = Texture(Image{1, 1, {0, 255, 0, 255}});
   const Vertex tri[3] = {{{10, 10}, Color::FromBytes(255, 0, 0), {}},
                          {{90, 10}, Color::FromBytes(255, 0, 0), {}},
@@ -221,7 +228,7 @@ TEST_F(SdlRendererTest, GeometryDrawsColouredAndTexturedTriangles) {
   EXPECT_EQ(renderer->stats().drawCalls, 2);
 }
 
-TEST_F(SdlRendererTest, TextIsDrawnInsideItsRectAtItsAlignment) {
+TEST_P(SdlRendererTest, TextIsDrawnInsideItsRectAtItsAlignment) {
   struct Case {
     HorizontalAlign h;
     VerticalAlign v;
@@ -260,7 +267,7 @@ TEST_F(SdlRendererTest, TextIsDrawnInsideItsRectAtItsAlignment) {
   }
 }
 
-TEST_F(SdlRendererTest, TextColourTagsAndTintApply) {
+TEST_P(SdlRendererTest, TextColourTagsAndTintApply) {
   renderer->BeginFrame(Color::Black());
   TextDef t;
   t.text = "<color=#FF0000>RRRR</color>GGGG";
@@ -286,7 +293,7 @@ TEST_F(SdlRendererTest, TextColourTagsAndTintApply) {
   EXPECT_GT(lit.w, 100);
 }
 
-TEST_F(SdlRendererTest, AStaticLabelIsRasterisedOnce) {
+TEST_P(SdlRendererTest, AStaticLabelIsRasterisedOnce) {
   TextDef t;
   t.text = "Coins 1200";
   t.rect = {0, 0, 200, 40};
@@ -300,7 +307,7 @@ TEST_F(SdlRendererTest, AStaticLabelIsRasterisedOnce) {
   }
 }
 
-TEST_F(SdlRendererTest, ScaledTextIsRasterisedAtItsScreenSize) {
+TEST_P(SdlRendererTest, ScaledTextIsRasterisedAtItsScreenSize) {
   TextDef t;
   t.text = "Wave";
   t.fontSize = 20;
@@ -319,7 +326,7 @@ TEST_F(SdlRendererTest, ScaledTextIsRasterisedAtItsScreenSize) {
   EXPECT_EQ(renderer->stats().cachedGlyphRuns, 2);  // one run at 40 px, one at 20 px
 }
 
-TEST_F(SdlRendererTest, FramesAreReadOnlyWhenFinished) {
+TEST_P(SdlRendererTest, FramesAreReadOnlyWhenFinished) {
   EXPECT_FALSE(renderer->ReadPixels().has_value());
   EXPECT_EQ(renderer->SaveScreenshotPng((test::OutputDir() / "never.png").string()), RenderError::NoFrame);
   renderer->BeginFrame(Color::FromBytes(10, 20, 30));
@@ -328,7 +335,7 @@ TEST_F(SdlRendererTest, FramesAreReadOnlyWhenFinished) {
   EXPECT_TRUE(Near(Frame().At(0, 0), {10, 20, 30, 255}));
 }
 
-TEST_F(SdlRendererTest, ScreenshotIsAPngOfTheFrame) {
+TEST_P(SdlRendererTest, ScreenshotIsAPngOfTheFrame) {
   renderer->BeginFrame(Color::FromBytes(0, 0, 255));
   renderer->DrawQuad(Rect({0, 0, 100, 120}, Color::FromBytes(255, 0, 0)));
   renderer->EndFrame();
@@ -348,7 +355,7 @@ TEST_F(SdlRendererTest, ScreenshotIsAPngOfTheFrame) {
   EXPECT_EQ(renderer->SaveScreenshotPng("/nonexistent-dir/x.png"), RenderError::WriteFailed);
 }
 
-TEST_F(SdlRendererTest, TexturesRefuseBadInputAndForgetDestroyedHandles) {
+TEST_P(SdlRendererTest, TexturesRefuseBadInputAndForgetDestroyedHandles) {
   const std::vector<std::uint8_t> three(3, 0), garbage{1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(renderer->CreateTexture(1, 1, three).error, RenderError::InvalidArgument);
   EXPECT_EQ(renderer->CreateTexture(0, 0, {}).error, RenderError::InvalidArgument);
@@ -363,6 +370,65 @@ TEST_F(SdlRendererTest, TexturesRefuseBadInputAndForgetDestroyedHandles) {
   renderer->EndFrame();
   EXPECT_TRUE(Near(Frame().At(100, 60), kBlack));
 }
+
+/// A 20 x 10 picture of a red left half and a half-transparent green right half, drawn over blue
+/// twice: once 1:1 and once stretched to twice its size.
+Image DrawPictures(SdlRenderer& r) {
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const std::array<std::uint8_t, 4> p = x < 10 ? std::array<std::uint8_t, 4>{255, 0, 0, 255}
+                                                   : std::array<std::uint8_t, 4>{0, 255, 0, 128};
+      rgba.insert(rgba.end(), p.begin(), p.end());
+    }
+  }
+  r.BeginFrame(Color::FromBytes(0, 0, 255));
+  r.DrawPixels({10, 10, 20, 10}, 20, 10, rgba);
+  r.DrawPixels({50, 30, 40, 20}, 20, 10, rgba);
+  r.DrawPixels({0, 0, 5, 5}, 20, 10, std::span(rgba).first(7));  // the wrong size is refused
+  r.EndFrame();
+  return r.ReadPixels().value_or(Image{});
+}
+
+TEST_P(SdlRendererTest, PicturesFromTheCpuLandOnTheirRectangleBlended) {
+  const Image img = DrawPictures(*renderer);
+  ASSERT_EQ(img.width, 200);
+  EXPECT_TRUE(Near(img.At(12, 15), kRed));
+  EXPECT_TRUE(Near(img.At(27, 15), {0, 128, 127, 255}, 3));
+  EXPECT_TRUE(Near(img.At(31, 15), kBlue));
+  EXPECT_TRUE(Near(img.At(55, 45), kRed));
+  EXPECT_TRUE(Near(img.At(85, 45), {0, 128, 127, 255}, 3));
+  EXPECT_TRUE(Near(img.At(2, 2), kBlue));
+}
+
+TEST(SdlRendererPaths, BothPathsDrawTheSameFrame) {
+  auto gl = SdlRenderer::Create(Def(SdlRendererDef::Target::Offscreen, 200, 120));
+  auto software = SdlRenderer::Create(Def(SdlRendererDef::Target::Offscreen, 200, 120, true));
+  ASSERT_TRUE(gl && software);
+  ASSERT_TRUE(gl->accelerated());
+  const Image a = DrawPictures(*gl), b = DrawPictures(*software);
+  ASSERT_EQ(a.rgba.size(), b.rgba.size());
+  long total = 0;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i) {
+    const int d = std::abs(a.rgba[i] - b.rgba[i]);
+    total += d;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LT(static_cast<double>(total) / a.rgba.size(), 1.0);
+  EXPECT_LE(worst, 130);  // filtering may differ right on the stretched picture's inner edge
+}
+
+TEST(SdlRendererPaths, HeadlessDrawsWithGlEvenUnderTheDummyVideoDriver) {
+  // The test programs run with SDL_VIDEODRIVER=dummy, which has no GL.
+  auto renderer = SdlRenderer::Create(Def(SdlRendererDef::Target::Offscreen, 64, 48));
+  ASSERT_TRUE(renderer);
+  EXPECT_TRUE(renderer->accelerated());
+  EXPECT_EQ(renderer->window(), nullptr);  // offscreen: no window for the app to route events from
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SdlRendererTest, ::testing::Values(Path::Gl, Path::Software),
+                         [](const auto& info) { return info.param == Path::Gl ? "Gl" : "Software"; });
 
 TEST(SdlRendererWindow, DrawsAndReadsBackThroughAWindow) {
   // A real display when there is one; otherwise SDL's dummy video driver.

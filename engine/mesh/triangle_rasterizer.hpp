@@ -1,0 +1,49 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/color.hpp"
+#include "engine/render/renderer.hpp"
+
+namespace tl {
+
+/// Draws lit triangles into a picture on the CPU with a depth test, at `kSupersample` times the
+/// screen resolution, and averages it down to screen pixels: where surfaces touch or cross, each
+/// sample shows the nearest one (no painter's-order mistakes), and edges come out smooth.
+class TriangleRasterizer {
+ public:
+  static constexpr int kSupersample = 2;  // samples per screen pixel along each axis
+  static constexpr int kMaxSide = 4096;   // screen px: larger areas are cut to this
+
+  /// Starts an empty (transparent) picture of the screen pixels x..x+width, y..y+height.
+  void Begin(int x, int y, int width, int height);
+
+  /// One triangle: screen positions (px) with their depth in z (smaller is nearer), straight-alpha
+  /// colours, and texture coordinates into `texture` (straight RGBA, repeated), which may be null.
+  /// Translucent samples blend over what is drawn and leave the depth as it is.
+  void Draw(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
+            const std::array<glm::vec2, 3>& uv, const Image* texture);
+
+  /// The picture at screen resolution: straight-alpha RGBA rows, top to bottom, `width()` ×
+  /// `height()` pixels. Valid until the next `Begin`.
+  std::span<const std::uint8_t> Resolve();
+
+  int x() const { return x_; }
+  int y() const { return y_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+  int samplesW_ = 0, samplesH_ = 0;
+  std::vector<std::uint32_t> colour_;  // premultiplied RGBA, one per sample
+  std::vector<float> depth_;
+  std::vector<std::uint8_t> resolved_;
+};
+
+}  // namespace tl
