@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/e2e/e2e_support.hpp"
 #include "tests/game/net/server_process.hpp"
 
 namespace {
@@ -23,10 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string kScreens = "LobbyCanvas/Screens/";
 
-struct GameRun {
-  int code = -1;
-  std::string output;
-};
+using e2e::GameRun;
 
 class SessionEndToEnd : public ::testing::Test {
  protected:
@@ -40,23 +38,7 @@ class SessionEndToEnd : public ::testing::Test {
   /// Runs the game on `script` with the test's data folder; returns its exit code and output.
   GameRun Play(const std::string& name, const std::string& script, const std::string& api = "",
                const std::string& display = "") {
-    const fs::path path = dir / (name + ".script");
-    std::ofstream(path) << script;
-    const std::string mode = display.empty() ? " --headless" : "";
-    // The X and GL client libraries keep allocations to the end; their leaks are not the game's.
-    const std::string env = display.empty() ? "" : "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
-    const std::string command = env + std::string(TL_TIDELARK_BINARY) + mode + " --seed 11 --data-dir " +
-                                (dir / "game").string() + " --api " + (api.empty() ? server.baseUrl() : api) +
-                                " --script " + path.string() + " 2>&1";
-    GameRun run;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buf[4096];
-      while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
-      int status = pclose(pipe);
-      run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::ofstream(dir / (name + ".log")) << run.output;
-    return run;
+    return e2e::RunGame(dir, name, script, api.empty() ? server.baseUrl() : api, dir / "game", display);
   }
 
   nettest::ServerProcess server;
