@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class Rigidbody2D;
 class Slider;
 class Text;
 class UiImage;
+struct Sprite;
 }  // namespace tl
 class CustomButton;
 struct ResponseData;
@@ -131,6 +133,8 @@ class UIController : public Screen_Base {
   void StartShineSequence();
   void MoveButtons(float y, float seconds, bool killRunning);
   void FadeSceneChange(float alpha);
+  /// Shows `screen` unless it is current. A screen that is not registered cannot open: the fade goes
+  /// back so the menu stays in view and usable (the navigator logs it).
   void ShowScreenUnlessCurrent(ScreenName screen);
   /// "as ranking": the fade's object off, the fade to opaque, the screen unless current.
   void OpenFromMenu(const char* analyticsParam, ScreenName screen);
@@ -139,4 +143,5 @@ class UIController : public Screen_Base {
 
   tl::Subscription toggle3DSubscription_;
   std::vector<tl::Subscription> buttonSubscriptions_;
+  std::shared_ptr<tl::Sprite> profilePicSprite_;  ///< owns the texture of the picture shown
 };

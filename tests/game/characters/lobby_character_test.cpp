@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,6 +223,43 @@ TEST_F(LobbyCharacter, TheStarterStandsOnTheBeachInFrontOfTheMainMenu) {
   for (auto* sprite : hub->landingObjects->GetComponentsInChildren<tl::SpriteRenderer>(true)) {
     EXPECT_TRUE(sprite->sprite) << sprite->gameObject()->name();
   }
+}
+
+TEST_F(LobbyCharacter, TheBoardStandsUprightWithItsDeckToThePlayerWhicheverLandingPlantsIt) {
+  GameManager* hub = GameManager::instance;
+  ASSERT_NE(hub, nullptr);
+  auto* presenter = dynamic_cast<CharcMakerNAnim*>(hub->selectedCharcMakerNAnim.Get());
+  ASSERT_NE(presenter, nullptr);
+  GameDataManager::instance->char_details = StarterCharacter();
+  bool ready = false;
+  hub->StartPlayer([&] { ready = true; });
+  for (int i = 0; i < 1800 && !ready; ++i) Frames(1);
+  ASSERT_TRUE(ready);
+  tl::Transform* holder = presenter->boardHolder.Get();
+  ASSERT_NE(holder, nullptr);
+
+  // The landing is drawn at random: seeds until both board-planting landings have been seen.
+  std::set<int> landings;
+  for (std::uint32_t seed = 1; seed <= 24 && landings.size() < 2; ++seed) {
+    tl::RandomSource random(seed);
+    presenter->random = &random;
+    presenter->SetPlayerToLobby(hub->landingObjects->transform());
+    const int landing = presenter->charcAnimator()->GetInteger("Landing");
+    Frames(100);  // past the landing's board event (1.4 s)
+    presenter->random = nullptr;
+    if (landing != 1 && landing != 2) continue;
+    landings.insert(landing);
+    tl::GameObject* board = presenter->boardObj();
+    ASSERT_NE(board, nullptr);
+    EXPECT_NE(board->name().find("SurfBoard_25"), std::string::npos) << "the starter's own board: " << board->name();
+    EXPECT_EQ(board->transform()->parent(), holder) << "landing " << landing;
+    EXPECT_TRUE(presenter->boardShadow->activeSelf()) << "landing " << landing;
+    // The board's nose is its +X, its deck faces its +Y; the lobby camera looks along +Z.
+    const glm::quat r = board->transform()->rotation();
+    EXPECT_GT(glm::dot(r * glm::vec3(1, 0, 0), glm::vec3(0, 1, 0)), 0.8f) << "nose up, landing " << landing;
+    EXPECT_GT(glm::dot(r * glm::vec3(0, 1, 0), glm::vec3(0, 0, -1)), 0.8f) << "deck to the camera, landing " << landing;
+  }
+  EXPECT_EQ(landings, (std::set<int>{1, 2}));
 }
 
 }  // namespace
