@@ -288,7 +288,7 @@ void NetworkManager::HandleRefusedSession(Request& request, const std::string& m
                   withUi([](INetworkUi& u) { u.QuitApplication(); }), nullptr, false);
     return;
   }
-  ui->RelaunchAPI(true);
+  ui->RelaunchAfterRefusedSession();
   ui->ShowPopup(msg, "ACCESS DENIED", "GOT IT", "", false, nullptr, nullptr, nullptr, true);
 }
 

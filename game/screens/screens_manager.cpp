@@ -436,6 +436,11 @@ void ScreensManager::RelaunchAPI(bool clearData) {
   }
 }
 
+void ScreensManager::RelaunchAfterRefusedSession() {
+  ClearSession();
+  RelaunchAPI(false);
+}
+
 void ScreensManager::QuitApplication() {
   if (GameManager* hub = GameManager::instance) hub->QuitApplication();
 }

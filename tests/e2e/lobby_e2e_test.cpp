@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <future>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -140,6 +142,102 @@ TEST_F(LobbyEndToEnd, TheAssetLastUseListKeepsTheFirstStartsKeysAndClearsOnesUnu
   for (const std::string& key : firstKeys) EXPECT_TRUE(secondKeys.count(key)) << key << " was lost at the second start";
   EXPECT_TRUE(secondKeys.count("old/unused_24_days"));
   EXPECT_FALSE(secondKeys.count("old/unused_26_days"));
+}
+
+/// Writes the newest one-time code the server mailed to `email` into `file` as soon as there is one
+/// other than `spent`.
+std::future<bool> RelayCode(const nettest::ServerProcess& server, const std::string& email, const fs::path& file,
+                            const std::string& spent = "") {
+  return std::async(std::launch::async, [&server, email, file, spent] {
+    for (int i = 0; i < 900; ++i) {
+      const std::string code = server.LatestCode(email);
+      if (!code.empty() && code != spent) {
+        std::ofstream(file) << code;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  });
+}
+
+TEST_F(LobbyEndToEnd, AnotherDeviceTakesTheAccountOverByCodeAndTheFirstIsToldAtItsNextStart) {
+  const std::string login = kScreens + "LoginScreen/";
+  const std::string email = "two.boards@example.com";
+  const std::string popup = "PopupCanvas/Popup/MessagePanel/";
+
+  // Device A registers the account.
+  const fs::path codeA = dir / "code_a.txt";
+  auto relayA = RelayCode(server, email, codeA);
+  GameRun a = Play("device_a", "wait_until screen LoginScreen 60s\n"
+                               "wait 300\n"
+                               "tap " + login + "StartPanel/Register\n"
+                               "wait 150\n"
+                               "tap " + login + "RegisterPanel/EmailField\n"
+                               "text " + email + "\n"
+                               "wait 5\n"
+                               "tap " + login + "RegisterPanel/Terms\n"
+                               "tap " + login + "RegisterPanel/Submit\n"
+                               "wait 150\n"
+                               "tap " + login + "OtpPanel/CodeField\n"
+                               "type_file " + codeA.string() + "\n"
+                               "wait 5\n"
+                               "tap " + login + "OtpPanel/Submit\n"
+                               "wait 150\n"
+                               "tap " + login + "NicknamePanel/NameField\n"
+                               "text Reef\n"
+                               "wait 5\n"
+                               "tap " + login + "NicknamePanel/Submit\n"
+                               "wait_until popup open 20s\n"
+                               "wait 60\n"
+                               "tap PopupCanvas/Popup/ToastPanel/Buttons/YesButton\n"
+                               "wait_until screen MainMenu 60s\n"
+                               "quit\n",
+                   dir / "device_a");
+  ASSERT_TRUE(relayA.get());
+  ASSERT_EQ(a.code, 0) << a.output;
+
+  // Device B logs in to it by code: the account is in use on A, and B continues on its own.
+  const fs::path codeB = dir / "code_b.txt";
+  auto relayB = RelayCode(server, email, codeB, server.LatestCode(email));
+  GameRun b = Play("device_b", "wait_until screen LoginScreen 60s\n"
+                               "wait 300\n"
+                               "tap " + login + "StartPanel/Login\n"
+                               "wait 150\n"
+                               "tap " + login + "LoginPanel/EmailField\n"
+                               "text " + email + "\n"
+                               "wait 5\n"
+                               "tap " + login + "LoginPanel/Submit\n"
+                               "wait 150\n"
+                               "tap " + login + "OtpPanel/CodeField\n"
+                               "type_file " + codeB.string() + "\n"
+                               "wait 5\n"
+                               "tap " + login + "OtpPanel/Submit\n"
+                               "wait_until popup open 20s\n"
+                               "wait 60\n"
+                               "expect text " + popup + "TitleBG/Title LOGIN INFO\n"
+                               "screenshot " + (dir / "device_b_prompt.png").string() + "\n"
+                               "tap " + popup + "Buttons/YesButton\n"
+                               "wait_until screen MainMenu 60s\n"
+                               "expect text " + kScreens + "MainMenu/UpperPanel/NameButton/Name Reef\n"
+                               "quit\n",
+                   dir / "device_b");
+  ASSERT_TRUE(relayB.get());
+  ASSERT_EQ(b.code, 0) << b.output;
+
+  // A's next start: its session has ended; it is told so over the login screen.
+  GameRun again = Play("device_a_again", "wait_until popup open 60s\n"
+                                         "wait_until screen LoginScreen 30s\n"
+                                         "wait 60\n"
+                                         "expect text " + popup + "TitleBG/Title ACCESS DENIED\n"
+                                         "screenshot " + (dir / "device_a_told.png").string() + "\n"
+                                         "tap " + popup + "Buttons/YesButton\n"
+                                         "wait 60\n"
+                                         "expect popup closed\n"
+                                         "expect screen LoginScreen\n"
+                                         "quit\n",
+                       dir / "device_a");
+  EXPECT_EQ(again.code, 0) << again.output;
 }
 
 }  // namespace
