@@ -3,10 +3,18 @@
 // script, against a server address, with a data folder of its own.
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/game/net/server_process.hpp"
 
 namespace e2e {
 
@@ -43,18 +51,76 @@ namespace e2e {
 
 inline const std::string kScreens = "LobbyCanvas/Screens/";
 
+/// The script lines that type `nickname` on the login screen's nickname step and submit it.
+inline std::string SubmitNickname(const std::string& nickname) {
+  const std::string panel = kScreens + "LoginScreen/NicknamePanel/";
+  return "tap " + panel + "NameField\ntext " + nickname + "\nwait 5\ntap " + panel + "Submit\n";
+}
+
 /// The script lines that take a first start in as a guest called `nickname`, up to the main menu.
 inline std::string GuestToMainMenu(const std::string& nickname) {
+  return "wait_until screen LoginScreen 60s\n"
+         "wait 300\n"
+         "tap " + kScreens + "LoginScreen/StartPanel/Guest\n"
+         "wait 150\n" +
+         SubmitNickname(nickname) + "wait_until screen MainMenu 60s\n";
+}
+
+/// A test with a server of its own and a folder for its runs under test-output/e2e/<test name>.
+class ServerFixture : public ::testing::Test {
+ protected:
+  explicit ServerFixture(const std::vector<std::string>& serverArgs = {})
+      : server(nlohmann::json::object(), serverArgs) {}
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    dir = std::filesystem::path(TL_BINARY_DIR) / "test-output" / "e2e" /
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+
+  nettest::ServerProcess server;
+  std::filesystem::path dir;
+};
+
+/// The script lines that register `email` on the login screen, type the one-time code from
+/// `codeFile` and submit `nickname`; the registration toast comes next.
+inline std::string RegisterWithNickname(const std::string& email, const std::filesystem::path& codeFile,
+                                        const std::string& nickname) {
   const std::string login = kScreens + "LoginScreen/";
   return "wait_until screen LoginScreen 60s\n"
          "wait 300\n"
-         "tap " + login + "StartPanel/Guest\n"
+         "tap " + login + "StartPanel/Register\n"
          "wait 150\n"
-         "tap " + login + "NicknamePanel/NameField\n"
-         "text " + nickname + "\n"
+         "tap " + login + "RegisterPanel/EmailField\n"
+         "text " + email + "\n"
          "wait 5\n"
-         "tap " + login + "NicknamePanel/Submit\n"
-         "wait_until screen MainMenu 60s\n";
+         "tap " + login + "RegisterPanel/Terms\n"
+         "tap " + login + "RegisterPanel/Submit\n"
+         "wait 150\n"
+         "tap " + login + "OtpPanel/CodeField\n"
+         "type_file " + codeFile.string() + "\n"
+         "wait 5\n"
+         "tap " + login + "OtpPanel/Submit\n"
+         "wait 150\n" +
+         SubmitNickname(nickname);
+}
+
+/// Writes the newest one-time code the server mailed to `email` into `file` as soon as there is one
+/// other than `spent`, the way a player reads it from the mail; false after a minute and a half.
+inline std::future<bool> RelayCode(const nettest::ServerProcess& server, const std::string& email,
+                                   const std::filesystem::path& file, const std::string& spent = "") {
+  return std::async(std::launch::async, [&server, email, file, spent] {
+    for (int i = 0; i < 900; ++i) {
+      const std::string code = server.LatestCode(email);
+      if (!code.empty() && code != spent) {
+        std::ofstream(file) << code;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  });
 }
 
 }  // namespace e2e

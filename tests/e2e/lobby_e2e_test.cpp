@@ -57,22 +57,14 @@ std::string After(const std::string& output, const std::string& marker) {
   return at == std::string::npos ? std::string() : output.substr(at);
 }
 
-class LobbyEndToEnd : public ::testing::Test {
+class LobbyEndToEnd : public e2e::ServerFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.running());
-    dir = fs::path(TL_BINARY_DIR) / "test-output" / "e2e" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  // The server hands out its baked content, the profile pictures among it.
+  LobbyEndToEnd() : ServerFixture({"--content", kContent.string()}) {}
 
   GameRun Play(const std::string& name, const std::string& script, const fs::path& data) {
     return e2e::RunGame(dir, name, script, server.baseUrl(), data);
   }
-
-  // The server hands out its baked content, the profile pictures among it.
-  nettest::ServerProcess server{nlohmann::json::object(), {"--content", kContent.string()}};
-  fs::path dir;
 };
 
 TEST_F(LobbyEndToEnd, TheMainMenuGreetsClicksAndShowsTheProfilePictureFromTheServer) {
@@ -144,23 +136,6 @@ TEST_F(LobbyEndToEnd, TheAssetLastUseListKeepsTheFirstStartsKeysAndClearsOnesUnu
   EXPECT_FALSE(secondKeys.count("old/unused_26_days"));
 }
 
-/// Writes the newest one-time code the server mailed to `email` into `file` as soon as there is one
-/// other than `spent`.
-std::future<bool> RelayCode(const nettest::ServerProcess& server, const std::string& email, const fs::path& file,
-                            const std::string& spent = "") {
-  return std::async(std::launch::async, [&server, email, file, spent] {
-    for (int i = 0; i < 900; ++i) {
-      const std::string code = server.LatestCode(email);
-      if (!code.empty() && code != spent) {
-        std::ofstream(file) << code;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  });
-}
-
 TEST_F(LobbyEndToEnd, AnotherDeviceTakesTheAccountOverByCodeAndTheFirstIsToldAtItsNextStart) {
   const std::string login = kScreens + "LoginScreen/";
   const std::string email = "two.boards@example.com";
@@ -168,26 +143,8 @@ TEST_F(LobbyEndToEnd, AnotherDeviceTakesTheAccountOverByCodeAndTheFirstIsToldAtI
 
   // Device A registers the account.
   const fs::path codeA = dir / "code_a.txt";
-  auto relayA = RelayCode(server, email, codeA);
-  GameRun a = Play("device_a", "wait_until screen LoginScreen 60s\n"
-                               "wait 300\n"
-                               "tap " + login + "StartPanel/Register\n"
-                               "wait 150\n"
-                               "tap " + login + "RegisterPanel/EmailField\n"
-                               "text " + email + "\n"
-                               "wait 5\n"
-                               "tap " + login + "RegisterPanel/Terms\n"
-                               "tap " + login + "RegisterPanel/Submit\n"
-                               "wait 150\n"
-                               "tap " + login + "OtpPanel/CodeField\n"
-                               "type_file " + codeA.string() + "\n"
-                               "wait 5\n"
-                               "tap " + login + "OtpPanel/Submit\n"
-                               "wait 150\n"
-                               "tap " + login + "NicknamePanel/NameField\n"
-                               "text Reef\n"
-                               "wait 5\n"
-                               "tap " + login + "NicknamePanel/Submit\n"
+  auto relayA = e2e::RelayCode(server, email, codeA);
+  GameRun a = Play("device_a", e2e::RegisterWithNickname(email, codeA, "Reef") +
                                "wait_until popup open 20s\n"
                                "wait 60\n"
                                "tap PopupCanvas/Popup/ToastPanel/Buttons/YesButton\n"
@@ -199,7 +156,7 @@ TEST_F(LobbyEndToEnd, AnotherDeviceTakesTheAccountOverByCodeAndTheFirstIsToldAtI
 
   // Device B logs in to it by code: the account is in use on A, and B continues on its own.
   const fs::path codeB = dir / "code_b.txt";
-  auto relayB = RelayCode(server, email, codeB, server.LatestCode(email));
+  auto relayB = e2e::RelayCode(server, email, codeB, server.LatestCode(email));
   GameRun b = Play("device_b", "wait_until screen LoginScreen 60s\n"
                                "wait 300\n"
                                "tap " + login + "StartPanel/Login\n"

@@ -26,23 +26,14 @@ const std::string kScreens = "LobbyCanvas/Screens/";
 
 using e2e::GameRun;
 
-class SessionEndToEnd : public ::testing::Test {
+class SessionEndToEnd : public e2e::ServerFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.running());
-    dir = fs::path(TL_BINARY_DIR) / "test-output" / "e2e" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
 
   /// Runs the game on `script` with the test's data folder; returns its exit code and output.
   GameRun Play(const std::string& name, const std::string& script, const std::string& api = "",
                const std::string& display = "") {
     return e2e::RunGame(dir, name, script, api.empty() ? server.baseUrl() : api, dir / "game", display);
   }
-
-  nettest::ServerProcess server;
-  fs::path dir;
 };
 
 TEST_F(SessionEndToEnd, AGuestReachesTheMainMenuAndTheNextStartLogsInByItself) {
@@ -73,40 +64,11 @@ TEST_F(SessionEndToEnd, AGuestReachesTheMainMenuAndTheNextStartLogsInByItself) {
 }
 
 TEST_F(SessionEndToEnd, ARegistrationByEMailTakesTheCodeFromTheServersOutbox) {
-  const std::string login = kScreens + "LoginScreen/";
   const fs::path codeFile = dir / "code.txt";
   const std::string email = "reef.rider@example.com";
   // The code reaches the game the way a player reads it: from the mail the server sent.
-  auto relay = std::async(std::launch::async, [&] {
-    for (int i = 0; i < 600; ++i) {
-      std::string code = server.LatestCode(email);
-      if (!code.empty()) {
-        std::ofstream(codeFile) << code;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  });
-  GameRun run = Play("register", "wait_until screen LoginScreen 60s\n"
-                                 "wait 300\n"
-                                 "tap " + login + "StartPanel/Register\n"
-                                 "wait 150\n"
-                                 "tap " + login + "RegisterPanel/EmailField\n"
-                                 "text " + email + "\n"
-                                 "wait 5\n"
-                                 "tap " + login + "RegisterPanel/Terms\n"
-                                 "tap " + login + "RegisterPanel/Submit\n"
-                                 "wait 150\n"
-                                 "tap " + login + "OtpPanel/CodeField\n"
-                                 "type_file " + codeFile.string() + "\n"
-                                 "wait 5\n"
-                                 "tap " + login + "OtpPanel/Submit\n"
-                                 "wait 150\n"
-                                 "tap " + login + "NicknamePanel/NameField\n"
-                                 "text Reef\n"
-                                 "wait 5\n"
-                                 "tap " + login + "NicknamePanel/Submit\n"
+  auto relay = e2e::RelayCode(server, email, codeFile);
+  GameRun run = Play("register", e2e::RegisterWithNickname(email, codeFile, "Reef") +
                                  "wait_until popup open 20s\n"
                                  "wait 60\n"
                                  "screenshot " + (dir / "registered.png").string() + "\n"

@@ -32,50 +32,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ShippedLobby : public ::testing::Test {
+class ShippedLobby : public lobbytest::ShippedLobbyFixture {
  protected:
   void SetUp() override {
-    tl::PlayerPrefs::DeleteAll();
-    tl::DeviceInfo::Install(&device);
-    engine = std::make_unique<tl::Engine>();
-    engine->SetService<tl::Input>(&input);
-    engine->SetService<tl::Resources>(&resources);
-    const fs::path data = fs::path(TL_BINARY_DIR) / "test-output" / "lobby" / "wiring-data";
-    fs::remove_all(data);
-    fs::create_directories(data);
-    folder = std::move(tl::DataFolder::Open(data.string()).folder);
-    ASSERT_TRUE(folder);
-    engine->SetService<tl::DataFolder>(&*folder);
-    engine->EnsureModule<tl::RenderSystem>(renderer);
-    tweens = std::make_unique<tl::TweenSystem>(*engine);
-    const nlohmann::json lobby = lobbytest::OfflineLobbyDocument();
-    engine->scenes().RegisterScene("Lobby", 0, [this, lobby](tl::Scene& scene) {
-      tl::InstantiateScene(lobby, scene, &errors);
-    });
-    engine->scenes().LoadScene("Lobby");
-    for (int i = 0; i < 3; ++i) {
-      input.BeginFrame();
-      engine->Tick();
-    }
+    OpenEngine(renderer, "lobby/wiring-data");
+    LoadLobby(3);
   }
-
   void TearDown() override {
-    if (engine) engine->Shutdown();
+    ShippedLobbyFixture::TearDown();
     MainMenuHooks::Reset();
-    tweens.reset();
-    engine.reset();
-    tl::DeviceInfo::Install(nullptr);
   }
 
   tl::RecordingLogSink log;
-  tl::FakeDeviceInfo device;
-  tl::Input input;
   tl::NullRenderer renderer;
-  tl::Resources resources{std::string(TL_SOURCE_DIR) + "/content/resources"};
-  std::optional<tl::DataFolder> folder;
-  std::unique_ptr<tl::Engine> engine;
-  std::unique_ptr<tl::TweenSystem> tweens;
-  std::vector<std::string> errors;
 };
 
 TEST_F(ShippedLobby, SetsEveryServiceHookTheGameReliesOn) {
