@@ -32,6 +32,7 @@
 #include "engine/tween/tween_system.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/ui_image.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
 #include "engine/ui/rect_transform_utility.hpp"
@@ -97,6 +98,23 @@ void RegisterScriptChecks() {
     }
     detail = args[0] + " shows \"" + text->text + "\"";
     return text->text == expected;
+  });
+  checks.Register("image", [](const std::vector<std::string>& args, std::string& detail) {
+    if (args.size() != 2 || (args[1] != "loaded" && args[1] != "empty")) {
+      detail = "image takes an object path and loaded or empty";
+      return false;
+    }
+    GameObject* go = GameObject::Find(args[0]);
+    UiImage* image = go ? go->GetComponent<UiImage>() : nullptr;
+    if (!image) {
+      detail = "no image at " + args[0];
+      return false;
+    }
+    // A sprite whose texture was released draws nothing, so the texture must still be alive.
+    const RenderSystem* render = Engine::Current().Service<RenderSystem>();
+    const bool loaded = image->sprite && render && render->renderer().TextureSize(image->sprite.texture).has_value();
+    detail = args[0] + (loaded ? " shows a sprite" : " shows no sprite");
+    return loaded == (args[1] == "loaded");
   });
   checks.Register("popup", [](const std::vector<std::string>& args, std::string& detail) {
     bool open = PopupManager::instance && PopupManager::instance->isActive();

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/audio/audio_clip.hpp"
 
@@ -11,8 +14,9 @@ class AudioBackend {
  public:
   using VoiceId = std::uint64_t;
   virtual ~AudioBackend() = default;
-  /// Starts `clip`; 0 when it cannot be played (no free channel, no device).
-  virtual VoiceId Play(const AudioClipPtr& clip, bool loop, float gain, float pitch) = 0;
+  /// Starts `clip`, heard through the mixer group named `group` (empty: none); 0 when it cannot be
+  /// played (no free channel, no device).
+  virtual VoiceId Play(const AudioClipPtr& clip, bool loop, float gain, float pitch, std::string_view group) = 0;
   virtual void Stop(VoiceId voice) = 0;
   virtual void SetPaused(VoiceId voice, bool paused) = 0;
   /// Linear gain 0..1.
@@ -25,12 +29,19 @@ class AudioBackend {
   virtual void Update(float realSeconds) {}
 };
 
-/// Plays nothing, but each voice lasts its clip's length in real time, so pooling runs headless.
+/// Plays nothing, but each voice lasts its clip's length in real time, so pooling runs headless. It
+/// records what was played, and logs it ("sound \"audio/click\" played on SFXMix"), so a headless
+/// game shows what a player would have heard.
 class NullAudioBackend : public AudioBackend {
  public:
+  struct PlayedSound {
+    std::string clip;   ///< the clip's name (its asset key)
+    std::string group;  ///< the mixer group it was heard through; empty for none
+  };
+
   NullAudioBackend();
   ~NullAudioBackend() override;
-  VoiceId Play(const AudioClipPtr& clip, bool loop, float gain, float pitch) override;
+  VoiceId Play(const AudioClipPtr& clip, bool loop, float gain, float pitch, std::string_view group) override;
   void Stop(VoiceId voice) override;
   void SetPaused(VoiceId voice, bool paused) override;
   void SetGain(VoiceId voice, float gain) override;
@@ -41,6 +52,8 @@ class NullAudioBackend : public AudioBackend {
   /// For tests: the gain last set on a voice (−1 for an unknown voice).
   float GainOf(VoiceId voice) const;
   int playingCount() const;
+  /// Every clip started so far, in order.
+  const std::vector<PlayedSound>& played() const;
 
  private:
   struct Impl;
@@ -52,7 +65,7 @@ class SdlMixerBackend : public AudioBackend {
  public:
   static std::unique_ptr<SdlMixerBackend> Open(int channels = 32);
   ~SdlMixerBackend() override;
-  VoiceId Play(const AudioClipPtr& clip, bool loop, float gain, float pitch) override;
+  VoiceId Play(const AudioClipPtr& clip, bool loop, float gain, float pitch, std::string_view group) override;
   void Stop(VoiceId voice) override;
   void SetPaused(VoiceId voice, bool paused) override;
   void SetGain(VoiceId voice, float gain) override;

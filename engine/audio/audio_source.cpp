@@ -23,6 +23,10 @@ float AudioSource::HeardGain(float scale) const {
   return std::clamp(volume * scale, 0.f, 1.f) * group;
 }
 
+std::string_view AudioSource::GroupName() const {
+  return outputAudioMixerGroup ? std::string_view(outputAudioMixerGroup->name()) : std::string_view();
+}
+
 void AudioSource::OnEnable() {
   AudioSystem::Get().Register(this);
   if (playOnAwake && clip) Play();
@@ -41,7 +45,7 @@ void AudioSource::Play() {
   voice_ = 0;
   paused_ = false;
   if (!clip || !isActiveAndEnabled()) return;
-  voice_ = audio.backend().Play(clip, loop, HeardGain(), pitch);
+  voice_ = audio.backend().Play(clip, loop, HeardGain(), pitch, GroupName());
 }
 
 void AudioSource::Stop() {
@@ -69,7 +73,7 @@ void AudioSource::PlayOneShot(const AudioClipPtr& oneShot, float volumeScale) {
   if (!oneShot || !isActiveAndEnabled()) return;
   AudioSystem& audio = AudioSystem::Get();
   audio.Register(this);
-  auto v = audio.backend().Play(oneShot, false, HeardGain(volumeScale), pitch);
+  auto v = audio.backend().Play(oneShot, false, HeardGain(volumeScale), pitch, GroupName());
   if (v) oneShots_.emplace_back(v, volumeScale);
 }
 

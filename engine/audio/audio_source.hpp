@@ -1,4 +1,6 @@
 #pragma once
+#include <string_view>
+
 #include "engine/audio/audio_backend.hpp"
 #include "engine/audio/audio_clip.hpp"
 #include "engine/core/component.hpp"
@@ -46,6 +48,7 @@ class AudioSource : public Component {
 
  private:
   float HeardGain(float scale = 1.f) const;
+  std::string_view GroupName() const;
   AudioBackend::VoiceId voice_ = 0;
   std::vector<std::pair<AudioBackend::VoiceId, float>> oneShots_;
   bool paused_ = false;

@@ -1,6 +1,7 @@
 #include <unordered_map>
 
 #include "engine/audio/audio_backend.hpp"
+#include "engine/platform/log.hpp"
 
 namespace tl {
 
@@ -13,14 +14,18 @@ struct NullAudioBackend::Impl {
     bool paused = false;
   };
   std::unordered_map<VoiceId, Voice> voices;
+  std::vector<PlayedSound> played;
   VoiceId next = 0;
 };
 
 NullAudioBackend::NullAudioBackend() : impl_(std::make_unique<Impl>()) {}
 NullAudioBackend::~NullAudioBackend() = default;
 
-AudioBackend::VoiceId NullAudioBackend::Play(const AudioClipPtr& clip, bool loop, float gain, float) {
+AudioBackend::VoiceId NullAudioBackend::Play(const AudioClipPtr& clip, bool loop, float gain, float,
+                                             std::string_view group) {
   if (!clip) return 0;
+  impl_->played.push_back({clip->name, std::string(group)});
+  Log::Info("sound \"", clip->name, "\" played on ", group.empty() ? std::string_view("no group") : group);
   VoiceId id = ++impl_->next;
   impl_->voices[id] = {clip->length(), 0.f, gain, loop};
   return id;
@@ -72,5 +77,7 @@ float NullAudioBackend::GainOf(VoiceId voice) const {
 }
 
 int NullAudioBackend::playingCount() const { return static_cast<int>(impl_->voices.size()); }
+
+const std::vector<NullAudioBackend::PlayedSound>& NullAudioBackend::played() const { return impl_->played; }
 
 }  // namespace tl

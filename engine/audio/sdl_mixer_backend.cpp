@@ -63,7 +63,7 @@ SdlMixerBackend::~SdlMixerBackend() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-AudioBackend::VoiceId SdlMixerBackend::Play(const AudioClipPtr& clip, bool loop, float gain, float) {
+AudioBackend::VoiceId SdlMixerBackend::Play(const AudioClipPtr& clip, bool loop, float gain, float, std::string_view) {
   if (!clip) return 0;
   Mix_Chunk* chunk = impl_->ChunkFor(clip);
   if (!chunk) return 0;

@@ -42,6 +42,11 @@ void AddressableManager::Awake() {
   if (GameManager::instance) LoadCustomCacheList();
 }
 
+void AddressableManager::Start() {
+  // The hub may wake after this manager; by now every object of the scene has.
+  if (instance == this && !listLoaded_) LoadCustomCacheList();
+}
+
 void AddressableManager::OnApplicationPause(bool paused) {
   if (paused && instance == this) SaveCustomCacheList();
 }
@@ -320,11 +325,17 @@ void AddressableManager::LoadCustomCacheList() {
   const std::string path = ListPath();
   if (path.empty()) return;
   tl::FileReadResult file = tl::ReadFile(path);
-  if (file.status.error == tl::FileError::NotFound) return;
-  if (!file.ok()) {
-    tl::Log::Warn(file.status.message);
+  if (file.status.error == tl::FileError::NotFound) {
+    listLoaded_ = true;
     return;
   }
+  if (!file.ok()) {
+    // Unread, the history on disk must not be replaced by this session's keys alone.
+    tl::Log::Warn(file.status.message, "; the cached asset list is kept as it is");
+    return;
+  }
+  // From here on the file was read: a list that cannot be used is replaced at the next save.
+  listLoaded_ = true;
   const nlohmann::json doc = nlohmann::json::parse(file.bytes, nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("data") || !doc["data"].is_array()) {
     tl::Log::Warn(path, " is not a cached asset list");
@@ -359,7 +370,7 @@ void AddressableManager::LoadCustomCacheList() {
 
 void AddressableManager::SaveCustomCacheList() {
   const std::string path = ListPath();
-  if (path.empty()) return;
+  if (path.empty() || !listLoaded_) return;
   nlohmann::json data = nlohmann::json::array();
   for (const auto& record : CachedAddressables) {
     data.push_back({{"cacheKey", record.cacheKey},

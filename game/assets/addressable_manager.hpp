@@ -71,6 +71,7 @@ class AddressableManager : public tl::Component {
   std::function<std::chrono::system_clock::time_point()> utcNow;
 
   void Awake() override;
+  void Start() override;
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
   void OnDestroy() override;
@@ -196,8 +197,11 @@ class AddressableManager : public tl::Component {
   void UpdateCachedAddressables(const std::string& key);
   /// Reads the list from the data folder and clears the bundles of the keys that expired.
   void LoadCustomCacheList();
-  /// Writes the list to the data folder; failures are swallowed.
+  /// Writes the list to the data folder; failures are swallowed. Nothing is written until the list
+  /// has been loaded, so an unread history is never replaced by this session's keys alone.
   void SaveCustomCacheList();
+  /// Whether the list on disk has been read (or found missing) in this session.
+  bool IsCustomCacheListLoaded() const { return listLoaded_; }
   /// `time` in UTC as the number yyyyMMddHHmmss.
   static std::int64_t ToTimeStamp(std::chrono::system_clock::time_point time);
 
@@ -274,4 +278,5 @@ class AddressableManager : public tl::Component {
 
   static constexpr const char* kNoAssetSystem = "The engine has no asset system";
   SpriteCallbackId nextSpriteCallbackId_ = 1;
+  bool listLoaded_ = false;
 };

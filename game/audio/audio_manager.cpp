@@ -9,6 +9,8 @@
 #include "engine/core/transform.hpp"
 #include "engine/platform/log.hpp"
 #include "game/audio/audio_mixer_document.hpp"
+#include "game/lobby/main_menu_hooks.hpp"
+#include "game/screens/click_sound.hpp"
 
 TL_REGISTER_COMPONENT(Quillmere::AudioPooling::AudioManager);
 
@@ -104,6 +106,17 @@ void AudioManager::Awake() {
     group->Attach(this);
   }
   ApplySceneSettings();
+  RegisterSoundHooks();
+}
+
+void AudioManager::RegisterSoundHooks() {
+  // Controls and the main menu play through these; they reach whichever manager is alive.
+  ClickSound::play = [] {
+    if (AudioManager* manager = Instance()) manager->GetSfx().PlaySFX(SoundType::ButtonClick);
+  };
+  MainMenuHooks::playEffect = [](SoundType sound) {
+    if (AudioManager* manager = Instance()) manager->GetSfx().PlaySFX(sound);
+  };
 }
 
 void AudioManager::ApplySceneSettings() {
@@ -151,6 +164,8 @@ void AudioManager::Start() {
 void AudioManager::OnDestroy() {
   if (instance != this) return;
   ReleaseCachedClips();
+  ClickSound::play = nullptr;
+  MainMenuHooks::playEffect = nullptr;
   tl::ReleaseSingleton(instance, this);
 }
 

@@ -162,6 +162,8 @@ class AudioManager : public tl::Component {
     double retryAt = 0;  // s since start-up, real time
   };
   void ApplySceneSettings();
+  /// Points the button click and the main menu's effects at this package.
+  void RegisterSoundHooks();
   void ApplyGroupSettings(BaseGroupMixer& group, const GroupSettings& settings, tl::AudioMixer* mixer);
   void Blend(tl::AudioMixerSnapshot* snapshot, float seconds);
   void NoteDownloadFailure(int key);

@@ -26,8 +26,5 @@ tl::Transform* CharacterRefTransHolder::GetMyTrans() {
 void CharacterRefTransHolder::BoardPlaced() {
   GameManager* hub = GameManager::instance;
   if (!hub) return;
-  if (auto* presenter = dynamic_cast<CharcMakerNAnim*>(hub->selectedCharcMakerNAnim.Get())) {
-    presenter->SetBoardOnHolderPos();
-    if (tl::GameObject* shadow = presenter->boardShadow.Get()) shadow->SetActive(true);
-  }
+  if (auto* presenter = dynamic_cast<CharcMakerNAnim*>(hub->selectedCharcMakerNAnim.Get())) presenter->PlantBoard();
 }

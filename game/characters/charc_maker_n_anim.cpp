@@ -334,9 +334,7 @@ void CharcMakerNAnim::SetPlayerToLobby(tl::Transform* parentTrans) {
   animator->SetBool(Gender, char_board_details.gender == 1);
   const int id = CharacterAnimPool::Draw(landingAnimIdList, char_board_details.animations.landing, RandomSourceInUse());
   if (id == kBoardOnSandLandingId) {
-    if (tl::Transform* holder = boardHolder.Get()) holder->SetLocalEulerAngles(kBoardOnSandRotation);
-    SetBoardOnHolderPos();
-    if (tl::GameObject* shadow = boardShadow.Get()) shadow->SetActive(true);
+    PlantBoard();
   } else if (tl::Transform* holder = boardHolder.Get()) {
     holder->SetLocalEulerAngles(kBoardInHandRotation);
   }
@@ -413,6 +411,14 @@ void CharcMakerNAnim::SetPlayerToInGame(tl::Transform* parentTrans, tl::Transfor
   const int direction = GameManager::instance ? GameManager::instance->playerDirection : 1;
   if (animator) animator->SetBool(Mirror, direction <= 0);
   playerIn_ = PlayerIn::GAMEPLAY;
+}
+
+void CharcMakerNAnim::PlantBoard() {
+  // Whichever landing plants it, the board stands on the sand upright with its deck to the camera;
+  // the in-hand holder angle would stand it on its nose, bottom and fins facing the player.
+  if (tl::Transform* holder = boardHolder.Get()) holder->SetLocalEulerAngles(kBoardOnSandRotation);
+  SetBoardOnHolderPos();
+  if (tl::GameObject* shadow = boardShadow.Get()) shadow->SetActive(true);
 }
 
 void CharcMakerNAnim::SetBoardOnHolderPos() {

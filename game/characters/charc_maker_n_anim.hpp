@@ -73,6 +73,9 @@ class CharcMakerNAnim : public tl::Component, public ICharacterPresenter {
   void SetPlayerToInGame(tl::Transform* parentTrans, tl::Transform* parentBoardTrans);
   /// Stands the board on `boardHolder`.
   void SetBoardOnHolderPos();
+  /// Plants the board in the lobby: the holder turned to the on-sand angle, the board on it and its
+  /// shadow shown (a landing that plants it, or its board event).
+  void PlantBoard();
 
   /// Forgets the character: releases the base body (and the merged character with it) and the
   /// board; a build in progress is abandoned without a status callback.

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -66,6 +67,9 @@ class GameData {
   bool HasSurfData() const;
   void DeleteSurfData();
 
+  /// Told of every record that could not be written (the player data manager tells the player).
+  static inline std::function<void(const std::string& path, const tl::FileStatus& status)> onSaveFailed;
+
   /// Writes `record` as the whole file at `path`; logs and returns the failure.
   template <class T>
   static tl::FileStatus SaveData(const std::string& path, const T& record) {
@@ -74,7 +78,10 @@ class GameData {
     tl::FileStatus status =
         tl::WriteFileAtomic(path, j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                             tl::FileMode::OwnerOnly);
-    if (!status.ok()) tl::Log::Error("Cannot save ", path, ": ", status.message);
+    if (!status.ok()) {
+      tl::Log::Error("Cannot save ", path, ": ", status.message);
+      if (onSaveFailed) onSaveFailed(path, status);
+    }
     return status;
   }
 

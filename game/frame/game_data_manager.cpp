@@ -10,7 +10,29 @@
 
 TL_REGISTER_COMPONENT(GameDataManager);
 
-void GameDataManager::Awake() { tl::ClaimPersistentSingleton(instance, this); }
+void GameDataManager::Awake() {
+  if (!tl::ClaimPersistentSingleton(instance, this)) return;
+  GameData::onSaveFailed = [](const std::string&, const tl::FileStatus&) {
+    if (GameDataManager* data = instance) {
+      data->cannotSave_ = true;
+      data->TellCannotSave();
+    }
+  };
+}
+
+void GameDataManager::Update() {
+  // A save that failed before the popup existed is told as soon as it does.
+  if (cannotSave_ && !toldCannotSave_) TellCannotSave();
+}
+
+void GameDataManager::TellCannotSave() {
+  if (toldCannotSave_) return;
+  IPopupPresenter* popup = GameManager::instance ? GameManager::instance->popupManager.Get() : nullptr;
+  if (!popup) return;
+  toldCannotSave_ = true;
+  // The records stay in memory, so the session goes on with nothing lost until the game ends.
+  popup->ShowPopup(kCannotSaveMessage, "ALERT", "GOT IT", "", false, nullptr, nullptr, nullptr, true);
+}
 
 void GameDataManager::Start() {
   if (instance == this) RetrieveData();
@@ -41,7 +63,10 @@ void GameDataManager::OnApplicationPause(bool paused) {
 }
 
 void GameDataManager::OnDestroy() {
-  if (instance == this) saveData();
+  if (instance == this) {
+    saveData();
+    GameData::onSaveFailed = nullptr;
+  }
   tl::ReleaseSingleton(instance, this);
 }
 
@@ -62,6 +87,11 @@ void GameDataManager::ClearAllData() {
 
 void GameDataManager::UpdateGuestSecret(const std::string& secret) {
   player_data_._guestSecret = secret;
+  SavePlayer();
+}
+
+void GameDataManager::ClearPlayerRecord() {
+  player_data_ = Player_Details{};
   SavePlayer();
 }
 

@@ -26,8 +26,14 @@ class GameDataManager : public tl::Component {
   std::vector<std::string> weekly_missions_icon_key;
   std::vector<std::string> profile_thumbnail_key;
 
+  /// Told once per session when a record cannot be written to the data folder.
+  static constexpr const char* kCannotSaveMessage =
+      "Your progress cannot be saved on this device: its storage refuses the game's files. Free some space "
+      "or check the game's data folder, then restart the game.";
+
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnApplicationPause(bool paused) override;
   void OnDestroy() override;
 
@@ -51,6 +57,9 @@ class GameDataManager : public tl::Component {
   /// Deletes the player record and the settings and takes fresh ones (logout, refused session). The
   /// guest secret stays: it proves this device's guest, and without it the guest could never return.
   void ClearAllData();
+  /// Replaces the player record (its session, account and wallet) with a fresh one and saves it; the
+  /// device's own settings stay (a session the server refused).
+  void ClearPlayerRecord();
 
   // Writers of the player record; all but UpdatePlayerEmail save it at once.
   void UpdatePlayerDetails(const std::string& email, const std::string& token, const std::string& accountId);
@@ -66,6 +75,11 @@ class GameDataManager : public tl::Component {
 
  private:
   void SavePlayer() { gameData.SavePlayerData(player_data_); }
+  /// Shows the popup that progress cannot be saved, once; until the popup exists it waits.
+  void TellCannotSave();
+
+  bool cannotSave_ = false;      ///< a save failed in this session
+  bool toldCannotSave_ = false;  ///< the player has been shown it
 
   UserSettings userSettings_;
   Player_Details player_data_;

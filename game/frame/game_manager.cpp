@@ -14,6 +14,7 @@
 #include "engine/prefab/component_registry.hpp"
 #include "engine/storage/player_prefs.hpp"
 #include "game/frame/game_data_manager.hpp"
+#include "game/frame/missing_hook.hpp"
 #include "game/frame/range_value_extensions.hpp"
 
 TL_REGISTER_COMPONENT(GameManager);
@@ -283,7 +284,10 @@ tl::Routine GameManager::AfterCharacterBuilt(std::function<void()> action) {
 
 void GameManager::GetSpriteFromServer(const std::string& key, IImageDownloader::SpriteCallback callback, bool cache) {
   IImageDownloader* downloader = imageDownloader.Get();
-  if (!downloader) return;
+  if (!downloader) {
+    WarnMissingHook("GameManager::imageDownloader");
+    return;
+  }
   auto onDone = [callback](bool ok, std::shared_ptr<tl::Sprite> sprite) {
     if (ok && callback) callback(true, std::move(sprite));  // a failure leaves the caller's picture
   };

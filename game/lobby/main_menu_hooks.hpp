@@ -4,10 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include "game/audio/sound_type.hpp"
+#include "game/frame/missing_hook.hpp"
 
 /// Where the main menu reaches the subsystems that join the lobby after it: the ad service, the
 /// run's mission tracker, the lobby character's pose and the effects sound group. Each subsystem
-/// sets its entry when it is created; until then the call does nothing, so the menu works without it.
+/// sets its entry when it is created; until then the call does nothing (and warns once), so the menu
+/// works without it.
 struct MainMenuHooks {
   /// Asks the ad service for an interstitial ad; it decides whether one is due.
   static inline std::function<void()> showInterstitialAd;
@@ -19,17 +21,13 @@ struct MainMenuHooks {
   /// Plays a sound on the effects group.
   static inline std::function<void(Quillmere::AudioPooling::SoundType)> playEffect;
 
-  static void ShowInterstitialAd() {
-    if (showInterstitialAd) showInterstitialAd();
-  }
+  static void ShowInterstitialAd() { CallHook(showInterstitialAd, "MainMenuHooks::showInterstitialAd"); }
   static void StartRunMissions(const nlohmann::json* missions) {
-    if (startRunMissions) startRunMissions(missions);
+    CallHook(startRunMissions, "MainMenuHooks::startRunMissions", missions);
   }
-  static void SetPlayerToLobby() {
-    if (setPlayerToLobby) setPlayerToLobby();
-  }
+  static void SetPlayerToLobby() { CallHook(setPlayerToLobby, "MainMenuHooks::setPlayerToLobby"); }
   static void PlayEffect(Quillmere::AudioPooling::SoundType sound) {
-    if (playEffect) playEffect(sound);
+    CallHook(playEffect, "MainMenuHooks::playEffect", sound);
   }
   /// Clears every entry (tests, and a lobby being torn down).
   static void Reset() {

@@ -37,8 +37,8 @@ namespace {
 constexpr const char* kLandingEvent = "landing_screen";
 constexpr const char* kClicked = "clicked";
 constexpr const char* kCrabMovement = "CrabMovement";
-constexpr int kCoinShopId = 3;
-constexpr int kEnergyShopId = 2;
+constexpr int kCoinShopId = static_cast<int>(ShopId::CoinsPack);
+constexpr int kEnergyShopId = static_cast<int>(ShopId::EnergyPack);
 
 void LogEvent(const std::string& event, const std::string& param, const std::string& value) {
   if (GameManager* hub = GameManager::instance) hub->LogAnalyticsEvent(event, param, value);
@@ -197,7 +197,7 @@ void UIController::Awake() {
   Listen(missionsButton, [this] { OnClickMissionsBtn(); });
   Listen(shareButton, [this] { OnClickShareBtn(); });
   Listen(shopButton, [this] { OnClickShopBtn(0); });
-  // The store reads the id as a ShopId; the counters' plus buttons send the ids the store expects.
+  // The counters' plus buttons open the store on their own packs.
   Listen(coinShopButton, [this] { OnClickShopBtn(kCoinShopId); });
   Listen(energyShopButton, [this] { OnClickShopBtn(kEnergyShopId); });
   Listen(nameEditButton, [this] { OnClickNameEditScreen(); });
@@ -437,11 +437,17 @@ void UIController::PlayerDataUpdate() {
   SliderTo(xp_slider.Get(), static_cast<float>(character.p_p), kSliderSeconds);
   SliderTo(playerEnergySlider.Get(), static_cast<float>(character.attr.energy), kSliderSeconds);
   if (GameManager* hub = GameManager::instance) {
-    tl::Ref<tl::UiImage> picture = profilePic;
+    tl::Ref<UIController> self(this);
     hub->GetSpriteFromServer(
         character.pic_url,
-        [picture](bool ok, std::shared_ptr<tl::Sprite> sprite) {
-          if (ok && sprite && picture) picture->sprite = *sprite;
+        [self](bool ok, std::shared_ptr<tl::Sprite> sprite) {
+          UIController* menu = self.Get();
+          tl::UiImage* picture = menu ? menu->profilePic.Get() : nullptr;
+          if (!ok || !sprite || !picture) return;
+          // The downloaded texture lives as long as its sprite: the menu keeps it while it shows it.
+          menu->profilePicSprite_ = std::move(sprite);
+          picture->sprite = *menu->profilePicSprite_;
+          picture->color = tl::Color::White();
         },
         true);
   }
@@ -504,7 +510,9 @@ void UIController::Update() {
 
 void UIController::ShowScreenUnlessCurrent(ScreenName screen) {
   ScreensManager* nav = ScreensManager::instance;
-  if (nav && nav->currentScreen() != screen) nav->ShowScreen(screen);
+  if (!nav || nav->currentScreen() == screen) return;
+  if (!nav->CheckAndGetScreen(screen)) FadeSceneChange(0.f);
+  nav->ShowScreen(screen);
 }
 
 void UIController::OnClickProfileBtn() {
@@ -538,7 +546,7 @@ void UIController::OnClickShopBtn(int id) {
   ScreensManager* nav = ScreensManager::instance;
   if (!nav || nav->currentScreen() == ScreenName::ShopScreen) return;
   nav->SendMessageToScreen(ScreenName::ShopScreen, {std::any(static_cast<ShopId>(id))});
-  nav->ShowScreen(ScreenName::ShopScreen);
+  ShowScreenUnlessCurrent(ScreenName::ShopScreen);
 }
 
 void UIController::OnClickNameEditScreen() {

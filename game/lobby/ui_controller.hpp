@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class Rigidbody2D;
 class Slider;
 class Text;
 class UiImage;
+struct Sprite;
 }  // namespace tl
 class CustomButton;
 struct ResponseData;
@@ -137,6 +139,8 @@ class UIController : public Screen_Base {
   void StartShineSequence();
   void MoveButtons(float y, float seconds, bool killRunning);
   void FadeSceneChange(float alpha);
+  /// Shows `screen` unless it is current. A screen that is not registered cannot open: the fade goes
+  /// back so the menu stays in view and usable (the navigator logs it).
   void ShowScreenUnlessCurrent(ScreenName screen);
   /// "as ranking": the fade's object off, the fade to opaque, the screen unless current.
   void OpenFromMenu(const char* analyticsParam, ScreenName screen);
@@ -150,4 +154,5 @@ class UIController : public Screen_Base {
   bool dustWarned_ = false, windWarned_ = false;
   tl::Subscription toggle3DSubscription_;
   std::vector<tl::Subscription> buttonSubscriptions_;
+  std::shared_ptr<tl::Sprite> profilePicSprite_;  ///< owns the texture of the picture shown
 };

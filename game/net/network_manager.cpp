@@ -17,6 +17,7 @@
 #include "engine/render/sprite.hpp"
 #include "engine/storage/data_folder.hpp"
 #include "engine/storage/file_io.hpp"
+#include "game/frame/game_manager.hpp"
 #include "game/net/app_config.hpp"
 #include "game/net/server_address.hpp"
 
@@ -85,6 +86,13 @@ void NetworkManager::Awake() {
       tl::Log::Error("NetworkManager: the network settings cannot be read", error.empty() ? "" : ": ", error);
     }
   }
+}
+
+void NetworkManager::Start() {
+  // Every object of the scene has woken by now, whatever the order: the hub downloads profile
+  // pictures through this manager.
+  if (instance != this) return;
+  if (GameManager* hub = GameManager::instance; hub && !hub->imageDownloader) hub->imageDownloader.Set(this, this);
 }
 
 void NetworkManager::OnDestroy() {
@@ -282,7 +290,7 @@ void NetworkManager::HandleRefusedSession(Request& request, const std::string& m
                   withUi([](INetworkUi& u) { u.QuitApplication(); }), nullptr, false);
     return;
   }
-  ui->RelaunchAPI(true);
+  ui->RelaunchAfterRefusedSession();
   ui->ShowPopup(msg, "ACCESS DENIED", "GOT IT", "", false, nullptr, nullptr, nullptr, true);
 }
 

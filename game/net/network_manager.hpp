@@ -56,6 +56,7 @@ class NetworkManager : public tl::Component, public IImageDownloader {
   ServiceHook<INetworkSession> networkSession;
 
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
 
   /// Posts "get_remoteconfig" at the settings' base address (20 s, QUIT on failure).

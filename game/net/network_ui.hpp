@@ -23,5 +23,8 @@ class INetworkUi {
 
   /// Restarts the session, clearing the local data first when `clearData`.
   virtual void RelaunchAPI(bool clearData) = 0;
+  /// Restarts the session after the server refused it: the session and the player record go, the
+  /// device's own settings (volumes, side, graphics) stay.
+  virtual void RelaunchAfterRefusedSession() { RelaunchAPI(true); }
   virtual void QuitApplication() = 0;
 };

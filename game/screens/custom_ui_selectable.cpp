@@ -62,7 +62,11 @@ void CustomUISelectable::OnDisable() {
 void CustomUISelectable::OnDestroy() { coolDownSubscription_.Reset(); }
 
 void CustomUISelectable::ShowSprite(const tl::Sprite& sprite, const tl::Sprite& fallback) {
-  if (tl::UiImage* img = image.Get()) img->sprite = sprite ? sprite : fallback;
+  tl::UiImage* img = image.Get();
+  // A control without a sprite set keeps the sprite its image was given (by the scene or its art);
+  // clearing it would leave a bare white box.
+  if (!img || (!sprite && !fallback)) return;
+  img->sprite = sprite ? sprite : fallback;
 }
 
 void CustomUISelectable::ShowImageColor(const tl::Color& color) {

@@ -155,6 +155,7 @@ void ScreensManager::ShowScreen(ScreenName name) {
   if (WaitForHide([this, name] { ShowScreen(name); })) return;
   Screen_Base* target = Find(name);
   if (!target) {
+    tl::Log::Warn("Screen ", ToString(name), " is not registered; ", ToString(currentScreen_), " stays");
     ShowLoading(false, "");
     HideLoading();
     return;
@@ -364,7 +365,15 @@ tl::Routine ScreensManager::LoadGameScene(bool raiseEventOnComplete) {
   co_await tl::WaitUntil(loaded);
   if (tl::Scene* game = scenes.GetSceneByBuildIndex(kGameSceneBuildIndex)) scenes.SetActiveScene(game);
   co_await tl::WaitForSecondsRealtime{waitTillScreenChange};
-  if (raiseEventOnComplete) onGameSceneToggle_.Raise(ScreenLoadEnum::Game);
+  if (!raiseEventOnComplete) co_return;
+  if (!Find(ScreenName::InGameUIScreen)) {
+    // A game scene without its run screen has no run to show: the lobby comes back whole instead
+    // of its menu standing over an empty world.
+    tl::Log::Warn("The game scene has no ", ToString(ScreenName::InGameUIScreen), "; back to the lobby");
+    co_await UnloadGameScene(true, ScreenLoadEnum::MainMenu);
+    co_return;
+  }
+  onGameSceneToggle_.Raise(ScreenLoadEnum::Game);
 }
 
 tl::Routine ScreensManager::UnloadGameScene(bool raiseEventOnComplete, ScreenLoadEnum value) {
@@ -425,6 +434,11 @@ void ScreensManager::RelaunchAPI(bool clearData) {
   } else {
     ContinueRelaunchAPI(clearData);
   }
+}
+
+void ScreensManager::RelaunchAfterRefusedSession() {
+  ClearSession();
+  RelaunchAPI(false);
 }
 
 void ScreensManager::QuitApplication() {

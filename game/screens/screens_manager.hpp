@@ -141,6 +141,7 @@ class ScreensManager : public tl::Component,
                  std::function<void()> close, bool canTakeDeviceBack) override;
   void UpdateTimerMessage_Maintenance(bool inDays, int time) override;
   void RelaunchAPI(bool clearData) override;
+  void RelaunchAfterRefusedSession() override;
   void QuitApplication() override;
 
   // The session flow.
@@ -199,6 +200,8 @@ class ScreensManager : public tl::Component,
   /// Deletes the player record and the settings and forgets the selected character; the stored
   /// run result stays.
   void ClearLocalData();
+  /// Drops the session, the player record and the selected character; the settings stay.
+  void ClearSession();
 
   ScreenName currentScreen_ = ScreenName::None;
   bool isLoadingOpened_ = false;

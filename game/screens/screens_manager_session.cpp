@@ -206,8 +206,10 @@ void ScreensManager::OnLoginDetails(const ResponseData& response) {
   if (IntOf(reply, "response_code", 0) != 1) {
     // The stored session is no good: the player logs in again (a pending run result is kept).
     tl::Log::Info("Session: the stored login was refused; showing the login screen");
-    ClearLocalData();
+    ClearSession();
     ShowLoginScreen(false);
+    const std::string msg = TextOf(reply, "msg");
+    if (!msg.empty()) ShowPopup(msg, "LOGIN INFO", "GOT IT", "", false, nullptr, nullptr, nullptr, true);
     return;
   }
   const int lCode = IntOf(reply, "l_code", 0);
@@ -407,6 +409,13 @@ void ScreensManager::ClearLocalData() {
   }
 }
 
+void ScreensManager::ClearSession() {
+  if (GameDataManager* data = GameDataManager::instance) {
+    data->ClearPlayerRecord();
+    data->SetCharecterDetails(CharDetails{});
+  }
+}
+
 void ScreensManager::ContinueRelaunchAPI(bool clearData) {
   if (clearData) ClearLocalData();
   CloseScreensTill(ScreenName::None, true);
@@ -426,9 +435,12 @@ tl::Routine ScreensManager::RelaunchInGameScene(bool clearData) {
     if (tl::GameObject* ui = hub->landingUIObjects.Get()) ui->SetActive(true);
     if (tl::GameObject* camera = hub->landingCamera.Get()) camera->SetActive(true);
   }
+  const GameDataManager* data = GameDataManager::instance;
   if (clearData) {
     ClearLocalData();
     GetRemoteConfig();
+  } else if (!data || data->Token().empty()) {
+    GetRemoteConfig();  // no session left to log in with: the login screen follows
   } else {
     AutomaticLogin();
   }

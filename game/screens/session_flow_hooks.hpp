@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+#include "game/frame/missing_hook.hpp"
+
 /// Where the session flow reaches the push-message and ad services, which join the lobby after it.
 /// Each service sets its entry when it is created; until then the call does nothing, so a session
 /// runs to the main menu without them.
@@ -14,13 +16,11 @@ struct SessionFlowHooks {
   static inline std::function<void(bool canShow)> setCanShowAdsToThisUser;
 
   static void UpdateFCMTokenToServer(const std::string& fcmToken) {
-    if (updateFcmTokenToServer) updateFcmTokenToServer(fcmToken);
+    CallHook(updateFcmTokenToServer, "SessionFlowHooks::updateFcmTokenToServer", fcmToken);
   }
-  static void InitializeAdSdk() {
-    if (initializeAdSdk) initializeAdSdk();
-  }
+  static void InitializeAdSdk() { CallHook(initializeAdSdk, "SessionFlowHooks::initializeAdSdk"); }
   static void SetCanShowAdsToThisUser(bool canShow) {
-    if (setCanShowAdsToThisUser) setCanShowAdsToThisUser(canShow);
+    CallHook(setCanShowAdsToThisUser, "SessionFlowHooks::setCanShowAdsToThisUser", canShow);
   }
   /// Clears every entry (tests, and a lobby being torn down).
   static void Reset() {

@@ -19,72 +19,32 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "tests/e2e/e2e_support.hpp"
 #include "tests/game/net/server_process.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kScreens = "LobbyCanvas/Screens/";
+using e2e::kScreens;
+using e2e::GameRun;
 
-struct GameRun {
-  int code = -1;
-  std::string output;
-};
-
-class SessionEndToEnd : public ::testing::Test {
+class SessionEndToEnd : public e2e::ServerFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.running());
-    dir = fs::path(TL_BINARY_DIR) / "test-output" / "e2e" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
 
   /// Runs the game on `script` with the test's data folder; returns its exit code and output.
   GameRun Play(const std::string& name, const std::string& script, const std::string& api = "",
                const std::string& display = "", const std::string& renderer = "gpu") {
-    const fs::path path = dir / (name + ".script");
-    std::ofstream(path) << script;
-    const std::string mode = display.empty() ? " --headless" : "";
-    // The X and GL client libraries keep allocations to the end; their leaks are not the game's.
-    const std::string env = display.empty() ? "" : "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
-    const std::string command = env + std::string(TL_TIDELARK_BINARY) + mode + " --renderer " + renderer +
-                                " --seed 11 --data-dir " + (dir / ("game-" + renderer)).string() + " --api " +
-                                (api.empty() ? server.baseUrl() : api) +
-                                " --script " + path.string() + " 2>&1";
-    GameRun run;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buf[4096];
-      while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
-      int status = pclose(pipe);
-      run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::ofstream(dir / (name + ".log")) << run.output;
-    return run;
+    return e2e::RunGame(dir, name, script, api.empty() ? server.baseUrl() : api, dir / ("game-" + renderer), display,
+                        renderer);
   }
-
-  nettest::ServerProcess server;
-  fs::path dir;
 };
-
-/// The script lines that play as a guest named `nickname` from the login screen to the main menu.
-std::string GuestLogin(const std::string& nickname) {
-  const std::string login = kScreens + "LoginScreen/";
-  return "tap " + login + "StartPanel/Guest\n"
-         "wait 150\n"
-         "tap " + login + "NicknamePanel/NameField\n"
-         "text " + nickname + "\n"
-         "wait 5\n"
-         "tap " + login + "NicknamePanel/Submit\n"
-         "wait_until screen MainMenu 60s\n";
-}
 
 TEST_F(SessionEndToEnd, AGuestReachesTheMainMenuAndTheNextStartLogsInByItself) {
   GameRun first = Play("first", "wait_until screen LoginScreen 60s\n"
                                 "wait 300\n"
                                 "screenshot " + (dir / "login.png").string() + "\n" +
-                                GuestLogin("Kai") +
+                                e2e::GuestFromLoginScreen("Kai") +
                                 "wait 60\n"
                                 "expect text " + kScreens + "MainMenu/UpperPanel/NameButton/Name Kai\n"
                                 "screenshot " + (dir / "main_menu.png").string() + "\n"
@@ -101,40 +61,11 @@ TEST_F(SessionEndToEnd, AGuestReachesTheMainMenuAndTheNextStartLogsInByItself) {
 }
 
 TEST_F(SessionEndToEnd, ARegistrationByEMailTakesTheCodeFromTheServersOutbox) {
-  const std::string login = kScreens + "LoginScreen/";
   const fs::path codeFile = dir / "code.txt";
   const std::string email = "reef.rider@example.com";
   // The code reaches the game the way a player reads it: from the mail the server sent.
-  auto relay = std::async(std::launch::async, [&] {
-    for (int i = 0; i < 600; ++i) {
-      std::string code = server.LatestCode(email);
-      if (!code.empty()) {
-        std::ofstream(codeFile) << code;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  });
-  GameRun run = Play("register", "wait_until screen LoginScreen 60s\n"
-                                 "wait 300\n"
-                                 "tap " + login + "StartPanel/Register\n"
-                                 "wait 150\n"
-                                 "tap " + login + "RegisterPanel/EmailField\n"
-                                 "text " + email + "\n"
-                                 "wait 5\n"
-                                 "tap " + login + "RegisterPanel/Terms\n"
-                                 "tap " + login + "RegisterPanel/Submit\n"
-                                 "wait 150\n"
-                                 "tap " + login + "OtpPanel/CodeField\n"
-                                 "type_file " + codeFile.string() + "\n"
-                                 "wait 5\n"
-                                 "tap " + login + "OtpPanel/Submit\n"
-                                 "wait 150\n"
-                                 "tap " + login + "NicknamePanel/NameField\n"
-                                 "text Reef\n"
-                                 "wait 5\n"
-                                 "tap " + login + "NicknamePanel/Submit\n"
+  auto relay = e2e::RelayCode(server, email, codeFile);
+  GameRun run = Play("register", e2e::RegisterWithNickname(email, codeFile, "Reef") +
                                  "wait_until popup open 20s\n"
                                  "wait 60\n"
                                  "screenshot " + (dir / "registered.png").string() + "\n"
@@ -220,7 +151,7 @@ TEST_F(SessionEndToEnd, TheGpuAndSoftwarePathsShowTheSameLobbyAndMainMenu) {
     EXPECT_EQ(offline.output.find("no GL context"), std::string::npos) << offline.output;
     GameRun menu = Play("menu-" + renderer, "wait_until screen LoginScreen 60s\n"
                                             "wait 300\n" +
-                                            GuestLogin("Kai") +
+                                            e2e::GuestFromLoginScreen("Kai") +
                                             "wait 60\n"
                                             "screenshot " + (dir / ("main_menu-" + renderer + ".png")).string() + "\n"
                                             "quit\n",

@@ -116,6 +116,10 @@ TEST(AudioSourceTest, OnTheNullBackendASoundLastsItsClipInRealTimeAndFollowsTheM
   EXPECT_TRUE(source->isPlaying());
   source->gameObject()->SetActive(false);
   EXPECT_EQ(backend.playingCount(), 0);
+  // What played is on record, with the group it was heard through.
+  ASSERT_EQ(backend.played().size(), 2u);
+  EXPECT_EQ(backend.played()[0].group, "SFX");
+  EXPECT_EQ(backend.played()[0].clip, source->clip->name);
 }
 
 }  // namespace

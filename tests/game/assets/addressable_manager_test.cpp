@@ -169,16 +169,26 @@ TEST(AddressableManager, ClearsAtStartTheBundlesOfKeysUnusedForMoreThanTwentyFiv
   WriteAll(root / "data" / "customCacheAdderessable.json", list.dump());
 
   {
-    // Without the run hub the list is not read, and nothing is cleared.
+    // The hub wakes after the manager (its component comes later on the object): the list is read
+    // once everything has woken, and the next save keeps the history beside this session's keys.
     Start start(root / "data");
     start.assets->InitializeAsync(Builtin(content));
     AddressableManager* manager = MakeManager(kNow);
-    start.engine.TickFrames(3);
+    manager->gameObject()->AddComponent<GameManager>();
     EXPECT_TRUE(manager->CachedAddressables.empty());
-    EXPECT_TRUE(fs::exists(cache / "lobby_ui.tlbundle"));
+    start.engine.TickFrames(3);
+    ASSERT_EQ(manager->CachedAddressables.size(), 1u);
+    EXPECT_EQ(manager->CachedAddressables[0].cacheKey, "prefabs/panel");
+    EXPECT_FALSE(fs::exists(cache / "lobby_ui.tlbundle"));
+    manager->UpdateCachedAddressables("ui/new");
     tl::Destroy(manager->gameObject());
     start.engine.Tick();
+    const nlohmann::json saved = nlohmann::json::parse(ReadAll(root / "data" / "customCacheAdderessable.json"));
+    ASSERT_EQ(saved["data"].size(), 2u);
+    EXPECT_EQ(saved["data"][0]["cacheKey"], "prefabs/panel");
+    EXPECT_EQ(saved["data"][1]["cacheKey"], "ui/new");
   }
+  fs::copy_file(content.root / "lobby_ui.tlbundle", cache / "lobby_ui.tlbundle");
   WriteAll(root / "data" / "customCacheAdderessable.json", list.dump());
 
   tl::RecordingLogSink log;

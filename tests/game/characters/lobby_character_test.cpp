@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,13 +70,11 @@ struct Box {
   float left, top, right, bottom;
 };
 
-class LobbyCharacter : public ::testing::Test {
+class LobbyCharacter : public lobbytest::ShippedLobbyFixture {
  protected:
   void SetUp() override {
     const fs::path content = fs::path(TL_BINARY_DIR) / "content";
     ASSERT_TRUE(fs::exists(content / "catalog.json")) << "build the content target first";
-    tl::PlayerPrefs::DeleteAll();
-    tl::DeviceInfo::Install(&device);
     std::string error;
     tl::SdlRendererDef def;
     def.target = tl::SdlRendererDef::Target::Offscreen;
@@ -83,18 +82,7 @@ class LobbyCharacter : public ::testing::Test {
     def.height = 720;
     sdl = tl::SdlRenderer::Create(def, &error);
     ASSERT_NE(sdl, nullptr) << error;
-    engine = std::make_unique<tl::Engine>();
-    engine->SetService<tl::Input>(&input);
-    engine->SetService<tl::Resources>(&resources);
-    const fs::path data = fs::path(TL_BINARY_DIR) / "test-output" / "characters" / "lobby-data";
-    fs::remove_all(data);
-    fs::create_directories(data);
-    auto opened = tl::DataFolder::Open(data.string());
-    folder = std::move(opened.folder);
-    ASSERT_TRUE(folder);
-    engine->SetService<tl::DataFolder>(&*folder);
-    engine->EnsureModule<tl::RenderSystem>(*sdl);
-    tweens = std::make_unique<tl::TweenSystem>(*engine);
+    OpenEngine(*sdl, "characters/lobby-data");
 
     // As the app starts it: the built-in catalogue of the baked folder, read straight from there.
     tl::AssetSystemConfig config;
@@ -105,27 +93,12 @@ class LobbyCharacter : public ::testing::Test {
     ASSERT_EQ(init.Status(), tl::AsyncOperationStatus::Succeeded) << init.OperationException();
 
     // No server here: the session flow stays put, and the test plays its last step, StartPlayer.
-    const nlohmann::json lobby = lobbytest::OfflineLobbyDocument();
-    engine->scenes().RegisterScene("Lobby", 0, [this, lobby](tl::Scene& scene) {
-      tl::InstantiateScene(lobby, scene, &errors);
-    });
-    engine->scenes().LoadScene("Lobby");
-    Frames(2);
+    LoadLobby(2);
   }
 
   void TearDown() override {
-    if (engine) engine->Shutdown();
+    ShippedLobbyFixture::TearDown();
     MainMenuHooks::Reset();
-    tweens.reset();
-    engine.reset();
-    tl::DeviceInfo::Install(nullptr);
-  }
-
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      input.BeginFrame();
-      engine->Tick();
-    }
   }
 
   /// Where the character's mesh lands on the screen.
@@ -137,14 +110,7 @@ class LobbyCharacter : public ::testing::Test {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   }
 
-  tl::FakeDeviceInfo device;
-  tl::Input input;
-  tl::Resources resources{std::string(TL_SOURCE_DIR) + "/content/resources"};
-  std::optional<tl::DataFolder> folder;
   std::unique_ptr<tl::SdlRenderer> sdl;
-  std::unique_ptr<tl::Engine> engine;
-  std::unique_ptr<tl::TweenSystem> tweens;
-  std::vector<std::string> errors;
 };
 
 TEST_F(LobbyCharacter, TheStarterStandsOnTheBeachInFrontOfTheMainMenu) {
@@ -222,6 +188,43 @@ TEST_F(LobbyCharacter, TheStarterStandsOnTheBeachInFrontOfTheMainMenu) {
   for (auto* sprite : hub->landingObjects->GetComponentsInChildren<tl::SpriteRenderer>(true)) {
     EXPECT_TRUE(sprite->sprite) << sprite->gameObject()->name();
   }
+}
+
+TEST_F(LobbyCharacter, TheBoardStandsUprightWithItsDeckToThePlayerWhicheverLandingPlantsIt) {
+  GameManager* hub = GameManager::instance;
+  ASSERT_NE(hub, nullptr);
+  auto* presenter = dynamic_cast<CharcMakerNAnim*>(hub->selectedCharcMakerNAnim.Get());
+  ASSERT_NE(presenter, nullptr);
+  GameDataManager::instance->char_details = StarterCharacter();
+  bool ready = false;
+  hub->StartPlayer([&] { ready = true; });
+  for (int i = 0; i < 1800 && !ready; ++i) Frames(1);
+  ASSERT_TRUE(ready);
+  tl::Transform* holder = presenter->boardHolder.Get();
+  ASSERT_NE(holder, nullptr);
+
+  // The landing is drawn at random: seeds until both board-planting landings have been seen.
+  std::set<int> landings;
+  for (std::uint32_t seed = 1; seed <= 24 && landings.size() < 2; ++seed) {
+    tl::RandomSource random(seed);
+    presenter->random = &random;
+    presenter->SetPlayerToLobby(hub->landingObjects->transform());
+    const int landing = presenter->charcAnimator()->GetInteger("Landing");
+    Frames(100);  // past the landing's board event (1.4 s)
+    presenter->random = nullptr;
+    if (landing != 1 && landing != 2) continue;
+    landings.insert(landing);
+    tl::GameObject* board = presenter->boardObj();
+    ASSERT_NE(board, nullptr);
+    EXPECT_NE(board->name().find("SurfBoard_25"), std::string::npos) << "the starter's own board: " << board->name();
+    EXPECT_EQ(board->transform()->parent(), holder) << "landing " << landing;
+    EXPECT_TRUE(presenter->boardShadow->activeSelf()) << "landing " << landing;
+    // The board's nose is its +X, its deck faces its +Y; the lobby camera looks along +Z.
+    const glm::quat r = board->transform()->rotation();
+    EXPECT_GT(glm::dot(r * glm::vec3(1, 0, 0), glm::vec3(0, 1, 0)), 0.8f) << "nose up, landing " << landing;
+    EXPECT_GT(glm::dot(r * glm::vec3(0, 1, 0), glm::vec3(0, 0, -1)), 0.8f) << "deck to the camera, landing " << landing;
+  }
+  EXPECT_EQ(landings, (std::set<int>{1, 2}));
 }
 
 }  // namespace

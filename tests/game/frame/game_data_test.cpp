@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/platform/recording_log_sink.hpp"
 #include "engine/storage/data_folder.hpp"
@@ -269,6 +271,38 @@ TEST_F(GameDataManagerTest, ALaterCopyRemovesItselfAndTheLiveOneSavesWhenDestroy
   engine.Tick();
   EXPECT_EQ(GameDataManager::instance, nullptr);
   EXPECT_EQ(GameData::RetrieveData<Player_Details>(Path("/mydata.dat")).energy, 12);
+}
+
+/// Records the popups the hub would show.
+class RecordingPopup : public IPopupPresenter {
+ public:
+  std::vector<std::string> shown;
+  void ShowPopup(const std::string& message, const std::string& title, const std::string&, const std::string&, bool,
+                 std::function<void()>, std::function<void()>, std::function<void()>, bool) override {
+    shown.push_back(title + "|" + message);
+  }
+  void ForceClosePopUp() override {}
+};
+
+TEST_F(GameDataManagerTest, ARecordThatCannotBeWrittenIsToldOnceAndKeptInMemory) {
+  Start();
+  // A folder where the record should be: every write of it fails, as on a storage that refuses it.
+  fs::remove(Path("/mydata.dat"));
+  fs::create_directories(Path("/mydata.dat/blocked"));
+  manager->UpdatePlayerCoins(70);  // before the popup exists: told once it does
+  engine.Tick();
+  RecordingPopup popup;
+  hub->popupManager.Set(&popup);
+  engine.Tick();
+  manager->UpdatePlayerCoins(80);
+  manager->UpdatePlayerName("Kai");
+  engine.Tick();
+  ASSERT_EQ(popup.shown.size(), 1u);
+  EXPECT_EQ(popup.shown[0], std::string("ALERT|") + GameDataManager::kCannotSaveMessage);
+  EXPECT_EQ(manager->player_data().coin_balance, 80);
+  EXPECT_EQ(manager->player_data().nickname, "Kai");
+  hub->popupManager.Clear();
+  fs::remove_all(Path("/mydata.dat"));
 }
 
 }  // namespace

@@ -52,7 +52,13 @@ class MainMenuFixture : public ::testing::Test {
     tl::Analytics::SetReady(true);
     engine.SetService(&input);
     engine.scenes().RegisterScene("lobby", 0, [](tl::Scene&) {});
-    engine.scenes().RegisterScene("game", 1, [](tl::Scene&) {});
+    // The game scene brings its run screen, as the run's own scene does.
+    engine.scenes().RegisterScene("game", 1, [](tl::Scene&) {
+      tl::GameObject* hud = tl::CreateGameObject("InGameUI");
+      hud->SetActive(false);
+      hud->AddComponent<StandInScreen>()->_screenName = ScreenName::InGameUIScreen;
+      hud->SetActive(true);
+    });
     engine.scenes().LoadScene("lobby");
 
     tl::GameObject* managers = tl::CreateGameObject("Managers");

@@ -10,7 +10,9 @@
 #include "engine/physics/rigidbody_2d.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/slider.hpp"
+#include "engine/ui/rect_transform_utility.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/ui_image.hpp"
 #include "game/lobby/beach_ball.hpp"
 #include "game/lobby/shop_id.hpp"
 #include "tests/game/lobby/main_menu_test_support.hpp"
@@ -203,6 +205,117 @@ TEST_F(MainMenuFixture, EachSideButtonLogsItsClickAndOpensItsScreen) {
       EXPECT_EQ(static_cast<int>(std::any_cast<ShopId>(shop->lastMessage[0])), b.back() - '0');
     }
   }
+}
+
+TEST(ShopIdTest, TheCountersPlusButtonsOpenTheirOwnPacksInTheStore) {
+  // The coin counter sends 3 and the can counter 2 (the numbers its analytics log); the store
+  // finds the category by the name.
+  EXPECT_EQ(StoreCategoryOf(static_cast<ShopId>(3)), StoreCategoryOf(ShopId::CoinsPack));
+  EXPECT_EQ(StoreCategoryOf(ShopId::CoinsPack), 4);
+  EXPECT_EQ(StoreCategoryOf(static_cast<ShopId>(2)), StoreCategoryOf(ShopId::EnergyPack));
+  EXPECT_EQ(StoreCategoryOf(ShopId::EnergyPack), 3);
+  EXPECT_EQ(StoreCategoryOf(ShopId::ViewAds), 0);
+  EXPECT_EQ(StoreCategoryOf(static_cast<ShopId>(7)), -1);
+}
+
+TEST_F(MainMenuFixture, AScreenNotRegisteredYetFadesBackAndLeavesTheMenuInView) {
+  for (ScreenName name : {ScreenName::ProfileScreen, ScreenName::ShopScreen}) {
+    tl::Destroy(navigator->CheckAndGetScreen(name)->gameObject());
+  }
+  Frames(1);
+  ShowMenu();
+  Seconds(1.5f);
+  tl::UiImage* fade = menu->sceneChangeFadeOut.Get();
+  ASSERT_NE(fade, nullptr);
+  for (const char* b : {"profile", "shop", "coins"}) {
+    SCOPED_TRACE(b);
+    const std::string button = b;
+    if (button == "profile") menu->OnClickProfileBtn();
+    if (button == "shop") menu->OnClickShopBtn(0);
+    if (button == "coins") menu->OnClickShopBtn(3);
+    Seconds(1.5f);
+    EXPECT_EQ(navigator->currentScreen(), ScreenName::MainMenu);
+    EXPECT_LT(fade->color.a, 0.01f) << "the fade covers the menu";
+    EXPECT_FALSE(navigator->isLoadingOpened());
+  }
+}
+
+/// The UI images and texts under `root` in the order they are drawn (a parent before its children,
+/// children in order), visible ones only.
+void DrawOrder(tl::Transform* root, std::vector<tl::Component*>& out) {
+  if (!root->gameObject()->activeSelf()) return;
+  for (tl::Component* c : root->gameObject()->GetComponents<tl::Component>()) {
+    if (auto* image = dynamic_cast<tl::UiImage*>(c); image && image->color.a > 0.01f) out.push_back(c);
+    if (dynamic_cast<tl::Text*>(c)) out.push_back(c);
+  }
+  for (int i = 0; i < root->childCount(); ++i) DrawOrder(root->GetChild(i), out);
+}
+
+bool Overlap(const tl::RectF& a, const tl::RectF& b) {
+  return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+}
+
+TEST_F(MainMenuFixture, NoSideButtonLabelIsCoveredByAnIconOfItsColumnWhileTheMenuSettles) {
+  ShowMenu();
+  for (int frame = 0; frame < 150; ++frame) {
+    Frames(1);
+    for (const auto* group : {&menu->_leftButtonGroup, &menu->_rightButtonGroup}) {
+      tl::Transform* column = (*group)[0]->parent()->parent();
+      std::vector<tl::Component*> order;
+      DrawOrder(column, order);
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        auto* label = dynamic_cast<tl::Text*>(order[i]);
+        if (!label) continue;
+        const tl::RectF box = tl::RectTransformUtility::ScreenRect(*static_cast<tl::RectTransform*>(label->transform()));
+        for (std::size_t j = i + 1; j < order.size(); ++j) {
+          auto* image = dynamic_cast<tl::UiImage*>(order[j]);
+          if (!image) continue;
+          const tl::RectF over = tl::RectTransformUtility::ScreenRect(*static_cast<tl::RectTransform*>(image->transform()));
+          EXPECT_FALSE(Overlap(box, over)) << "frame " << frame << ": " << image->transform()->parent()->gameObject()->name()
+                                           << "/" << image->gameObject()->name() << " covers the label of "
+                                           << label->transform()->parent()->parent()->gameObject()->name();
+        }
+      }
+    }
+    if (HasFailure()) return;
+  }
+}
+
+/// Hands out one picture and drops its own reference at once, as the image download does.
+class OneShotDownloader : public IImageDownloader {
+ public:
+  std::shared_ptr<tl::Sprite> picture;
+  std::string url;
+  tl::Routine GetTextureRequest(std::string address, SpriteCallback callback, bool, float) override {
+    url = address;
+    callback(true, std::exchange(picture, nullptr));
+    co_return;
+  }
+};
+
+TEST_F(MainMenuFixture, TheProfilePictureFromTheServerStaysShownAndUntinted) {
+  auto released = std::make_shared<bool>(false);  // the menu outlives the test body
+  tl::Sprite art;
+  art.texture.id = 42;
+  art.textureSize = {64, 64};
+  art.rect = {0, 0, 64, 64};
+  OneShotDownloader downloader;
+  downloader.picture = std::shared_ptr<tl::Sprite>(new tl::Sprite(art), [released](tl::Sprite* p) {
+    *released = true;
+    delete p;
+  });
+  hub->imageDownloader.Set(&downloader);
+  hub->UpdateProfilePicURL("http://127.0.0.1:9/content/images/profile/");
+  data->char_details.pic_url = "surfer_kai.png";
+  ShowMenu();
+  Frames(2);
+  EXPECT_EQ(downloader.url, "http://127.0.0.1:9/content/images/profile/surfer_kai.png");
+  tl::UiImage* picture = menu->profilePic.Get();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->sprite.texture.id, 42u);
+  EXPECT_FALSE(*released) << "the texture of the picture shown was released";
+  EXPECT_EQ(picture->color, tl::Color::White());
+  hub->imageDownloader.Clear();
 }
 
 TEST_F(MainMenuFixture, TheMenuShowsThePlayersBalancesLevelAndEnergy) {

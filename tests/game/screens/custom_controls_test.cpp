@@ -210,6 +210,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ButtonLooks, ::testing::ValuesIn(kLooks),
                            return n;
                          });
 
+TEST_F(ControlsTest, AButtonWithoutASpriteSetKeepsTheArtOfItsImageThroughEveryLook) {
+  // The menu's buttons get their art on the image (from an asset key), not in the sprite set.
+  auto* button = MakeControl<CustomButton>("Button", {0, 0});
+  button->image->sprite = SpriteNumbered(7);
+  const glm::vec2 centre = tl::RectTransformUtility::ScreenCenter(*button->rectTransMain);
+  Move(centre);
+  Down(centre);
+  Up(centre);
+  EXPECT_EQ(button->image->sprite.texture.id, 7u) << "after a click";
+  button->ToggleGraphicsWhenSelect(true);
+  button->ToggleGraphicsWhenHover(false);
+  button->SetInteractable(false);
+  button->SetInteractable(true);
+  button->gameObject()->SetActive(false);
+  button->gameObject()->SetActive(true);
+  EXPECT_EQ(button->image->sprite.texture.id, 7u) << "after press, hover, interactable and disable looks";
+}
+
 TEST_F(ControlsTest, UpdateSpriteStateKeepsTheSpritesNotGiven) {
   auto* button = MakeControl<CustomButton>("Button", {0, 0});
   button->UpdateSpriteState(SpriteNumbered(3), SpriteNumbered(2), SpriteNumbered(1), SpriteNumbered(4));

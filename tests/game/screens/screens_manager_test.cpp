@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/clock.hpp"
+#include "engine/platform/recording_log_sink.hpp"
 #include "engine/ui/canvas_group.hpp"
 #include "engine/ui/ui_image.hpp"
 #include "game/frame/game_manager.hpp"
@@ -380,6 +381,28 @@ TEST_F(GameSceneNavigator, ExitLeavesNoScreenUntilTheEventShowsOne) {
   EXPECT_EQ(navigator->CheckAndGetScreen(ScreenName::InGameUIScreen), nullptr);
   EXPECT_EQ(engine.scenes().GetActiveScene()->buildIndex(), 0);
   EXPECT_TRUE(group->interactable);
+}
+
+TEST_F(GameSceneNavigator, AGameSceneWithoutItsRunScreenGivesTheLobbyBack) {
+  engine.scenes().RegisterScene("game", 1, [](tl::Scene&) {});
+  navigator->ShowScreen(ScreenName::MainMenu);
+  navigator->StartRoutine(navigator->LoadGameScene(true));
+  ASSERT_TRUE(RunUntilEvents(1));
+  EXPECT_EQ(events, (std::vector<int>{static_cast<int>(ScreenLoadEnum::MainMenu)}));
+  EXPECT_EQ(engine.scenes().GetSceneByBuildIndex(1), nullptr);
+  EXPECT_EQ(engine.scenes().GetActiveScene()->buildIndex(), 0);
+  EXPECT_TRUE(group->interactable);
+  EXPECT_EQ(navigator->currentScreen(), ScreenName::MainMenu);
+}
+
+TEST_F(GameSceneNavigator, AnUnregisteredScreenIsLoggedAndTheShownOneStays) {
+  tl::RecordingLogSink sink;
+  navigator->ShowScreen(ScreenName::MainMenu);
+  navigator->ShowScreen(ScreenName::ProfileScreen);
+  Frames(2);
+  EXPECT_EQ(navigator->currentScreen(), ScreenName::MainMenu);
+  EXPECT_FALSE(navigator->isLoadingOpened());
+  EXPECT_TRUE(sink.Contains("Screen ProfileScreen is not registered", tl::LogLevel::Warn));
 }
 
 }  // namespace

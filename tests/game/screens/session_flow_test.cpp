@@ -160,13 +160,13 @@ const FlowCase kFlowCases[] = {
      ScreenName::LoginScreen,
      "",
      "token-old"},
-    {"a refused login clears the session and shows the login screen",
+    {"a refused login clears the session and says why over the login screen",
      "token-old",
      {{"check_logindetails", Done({{"response_code", 0}, {"msg", "Please log in again."}})}},
      "",
      "get_remoteconfig check_logindetails",
      ScreenName::LoginScreen,
-     "",
+     "LOGIN INFO|Please log in again.|GOT IT||back",
      ""},
     {"the other-device prompt's CONTINUE takes over with the new token",
      "token-old",
@@ -271,6 +271,30 @@ TEST_P(FlowTable, EndsWhereTheRepliesLead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlowTable, ::testing::ValuesIn(kFlowCases), CaseName{});
+
+class RefusedSession : public SessionFlow, public ::testing::WithParamInterface<json> {};
+
+TEST_P(RefusedSession, KeepsTheDevicesOwnSettings) {
+  server.replies["check_logindetails"] = GetParam();
+  UserSettings mine;
+  mine.Music = false;
+  mine.SoundLevel = 0.3f;
+  mine.playerDirection = false;
+  mine.graphicsQuality = 2;
+  GameData::SaveData(folder.path + GameData::kUserSettingsFileName, mine);
+  StoreSession("token-old");
+  lobby.Start();
+  Run();
+  EXPECT_EQ(Current(), ScreenName::LoginScreen);
+  EXPECT_EQ(lobby.data->Token(), "");
+  EXPECT_EQ(lobby.data->userSettings(), mine);
+  EXPECT_EQ(GameData::RetrieveData<UserSettings>(folder.path + GameData::kUserSettingsFileName), mine);
+  EXPECT_EQ(GameData::RetrieveData<Player_Details>(folder.path + GameData::kPlayerDataFileName)._token, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RefusedSession,
+                         ::testing::Values(json{{"status", "UA"}, {"msg", "Your session has ended."}},
+                                           Done({{"response_code", 0}, {"msg", "Please log in again."}})));
 
 TEST_F(SessionFlow, NoTokenLeavesTheLoginScreenUncoveredAndSendsNoLogin) {
   lobby.Start();

@@ -1,0 +1,133 @@
+#pragma once
+// Runs the real tidelark binary for the end-to-end tests: headless (or under an X display), on a
+// script, against a server address, with a data folder of its own.
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/game/net/server_process.hpp"
+
+namespace e2e {
+
+struct GameRun {
+  int code = -1;
+  std::string output;
+};
+
+/// Writes `script` to dir/name.script, runs the game on it with `dataDir` and `api` on the render path
+/// `renderer` ("gpu" or "software"), keeps its
+/// output in dir/name.log and returns its exit code and output.
+inline GameRun RunGame(const std::filesystem::path& dir, const std::string& name, const std::string& script,
+                       const std::string& api, const std::filesystem::path& dataDir, const std::string& display = "",
+                       const std::string& renderer = "gpu") {
+  const std::filesystem::path path = dir / (name + ".script");
+  std::ofstream(path) << script;
+  const std::string mode = display.empty() ? " --headless" : "";
+  // The X and GL client libraries keep allocations to the end; their leaks are not the game's.
+  const std::string env = display.empty() ? "" : "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
+  const std::string command = env + std::string(TL_TIDELARK_BINARY) + mode + " --renderer " + renderer + " --seed 11 --data-dir " +
+                              dataDir.string() + " --api " + api + " --script " + path.string() + " 2>&1";
+  GameRun run;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::ofstream(dir / (name + ".log")) << run.output;
+  return run;
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+inline const std::string kScreens = "LobbyCanvas/Screens/";
+
+/// The script lines that type `nickname` on the login screen's nickname step and submit it.
+inline std::string SubmitNickname(const std::string& nickname) {
+  const std::string panel = kScreens + "LoginScreen/NicknamePanel/";
+  return "tap " + panel + "NameField\ntext " + nickname + "\nwait 5\ntap " + panel + "Submit\n";
+}
+
+/// The script lines that play as a guest called `nickname` from the login screen to the main menu.
+inline std::string GuestFromLoginScreen(const std::string& nickname) {
+  return "tap " + kScreens + "LoginScreen/StartPanel/Guest\n"
+         "wait 150\n" +
+         SubmitNickname(nickname) + "wait_until screen MainMenu 60s\n";
+}
+
+/// The script lines that take a first start in as a guest called `nickname`, up to the main menu.
+inline std::string GuestToMainMenu(const std::string& nickname) {
+  return "wait_until screen LoginScreen 60s\n"
+         "wait 300\n" +
+         GuestFromLoginScreen(nickname);
+}
+
+/// A test with a server of its own and a folder for its runs under test-output/e2e/<test name>.
+class ServerFixture : public ::testing::Test {
+ protected:
+  explicit ServerFixture(const std::vector<std::string>& serverArgs = {})
+      : server(nlohmann::json::object(), serverArgs) {}
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    dir = std::filesystem::path(TL_BINARY_DIR) / "test-output" / "e2e" /
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+
+  nettest::ServerProcess server;
+  std::filesystem::path dir;
+};
+
+/// The script lines that register `email` on the login screen, type the one-time code from
+/// `codeFile` and submit `nickname`; the registration toast comes next.
+inline std::string RegisterWithNickname(const std::string& email, const std::filesystem::path& codeFile,
+                                        const std::string& nickname) {
+  const std::string login = kScreens + "LoginScreen/";
+  return "wait_until screen LoginScreen 60s\n"
+         "wait 300\n"
+         "tap " + login + "StartPanel/Register\n"
+         "wait 150\n"
+         "tap " + login + "RegisterPanel/EmailField\n"
+         "text " + email + "\n"
+         "wait 5\n"
+         "tap " + login + "RegisterPanel/Terms\n"
+         "tap " + login + "RegisterPanel/Submit\n"
+         "wait 150\n"
+         "tap " + login + "OtpPanel/CodeField\n"
+         "type_file " + codeFile.string() + "\n"
+         "wait 5\n"
+         "tap " + login + "OtpPanel/Submit\n"
+         "wait 150\n" +
+         SubmitNickname(nickname);
+}
+
+/// Writes the newest one-time code the server mailed to `email` into `file` as soon as there is one
+/// other than `spent`, the way a player reads it from the mail; false after a minute and a half.
+inline std::future<bool> RelayCode(const nettest::ServerProcess& server, const std::string& email,
+                                   const std::filesystem::path& file, const std::string& spent = "") {
+  return std::async(std::launch::async, [&server, email, file, spent] {
+    for (int i = 0; i < 900; ++i) {
+      const std::string code = server.LatestCode(email);
+      if (!code.empty() && code != spent) {
+        std::ofstream(file) << code;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  });
+}
+
+}  // namespace e2e
