@@ -91,7 +91,10 @@ void GameDataManager::UpdateGuestSecret(const std::string& secret) {
 }
 
 void GameDataManager::ClearPlayerRecord() {
+  // The device's guest secret is the device's, not the session's: the guest must stay reachable.
+  const std::string guestSecret = player_data_._guestSecret;
   player_data_ = Player_Details{};
+  player_data_._guestSecret = guestSecret;
   SavePlayer();
 }
 

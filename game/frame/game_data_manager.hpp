@@ -58,7 +58,7 @@ class GameDataManager : public tl::Component {
   /// guest secret stays: it proves this device's guest, and without it the guest could never return.
   void ClearAllData();
   /// Replaces the player record (its session, account and wallet) with a fresh one and saves it; the
-  /// device's own settings stay (a session the server refused).
+  /// device's own settings and its guest secret stay (a session the server refused).
   void ClearPlayerRecord();
 
   // Writers of the player record; all but UpdatePlayerEmail save it at once.
