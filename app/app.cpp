@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -13,6 +14,8 @@
 #include "engine/audio/audio_system.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/anim/animator_system.hpp"
 #include "engine/input/input.hpp"
 #include "engine/net/curl_http_client.hpp"
@@ -141,8 +144,28 @@ int App::Run() {
   int code = impl_->Start();
   if (code != 0) return code;
   code = impl_->Loop();
+  if (impl_->options.dumpTree) DumpTree(std::cout);
   impl_->Stop();
   return code;
+}
+
+namespace {
+
+void DumpObject(std::ostream& out, GameObject& object, const std::string& parentPath) {
+  const std::string path = parentPath.empty() ? object.name() : parentPath + "/" + object.name();
+  out << path << (object.activeInHierarchy() ? "" : "  (inactive)") << "\n";
+  for (Transform* child : object.transform()->children()) DumpObject(out, *child->gameObject(), path);
+}
+
+}  // namespace
+
+void App::DumpTree(std::ostream& out) {
+  Engine* engine = Engine::TryCurrent();
+  if (!engine) return;
+  for (Scene* scene : engine->scenes().AllScenes()) {
+    out << "# scene " << scene->name() << "\n";
+    for (GameObject* root : scene->GetRootGameObjects()) DumpObject(out, *root, "");
+  }
 }
 
 std::optional<glm::vec2> App::LocateOnScreen(GameObject* object) {

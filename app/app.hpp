@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -22,6 +23,7 @@ struct AppOptions {
   std::string scriptPath;
   int width = 1280, height = 720;     ///< px
   std::uint32_t seed = 0;             ///< 0: seeded from the clock
+  bool dumpTree = false;              ///< at the end of the run, print every live object's path
 };
 
 /// The game program: opens the data folder, the renderer (a window, or offscreen when headless),
@@ -36,6 +38,9 @@ class App {
   /// The screen point (px) of an object: the middle of a UI rectangle, or a world object seen by the
   /// main camera.
   static std::optional<glm::vec2> LocateOnScreen(GameObject* object);
+  /// Prints the path of every object of the loaded scenes, one a line, as scripts name them
+  /// ("LobbyCanvas/Screens/MainMenu"), with "(inactive)" after those not active in the hierarchy.
+  static void DumpTree(std::ostream& out);
 
  private:
   struct Impl;

@@ -202,9 +202,9 @@ void NetworkManager::OnReply(Request& request, tl::HttpResponse&& reply) {
   }
   if (!delivered) {
     if (!reply.ok()) {
-      tl::Log::Warn("API == ", request.endpoint, " == failed: ", tl::ToString(reply.error));
+      tl::Log::Warn("API == ", request.endpoint, " == failed: ", tl::ToString(reply.error), " at ", request.address);
     } else {
-      tl::Log::Warn("API == ", request.endpoint, " == HTTP ", reply.status, ", no reply envelope");
+      tl::Log::Warn("API == ", request.endpoint, " == HTTP ", reply.status, ", no reply envelope from ", request.address);
     }
     HandleTransportFailure(request);
     return;
@@ -490,9 +490,9 @@ tl::Routine NetworkManager::GetTextureRequest(std::string url, SpriteCallback ca
   const tl::HttpResponse& reply = state->response;
   if (!reply.ok() || reply.status < 200 || reply.status > 299) {
     if (!reply.ok()) {
-      tl::Log::Warn("Image download failed: ", tl::ToString(reply.error));
+      tl::Log::Warn("Image download failed: ", tl::ToString(reply.error), " at ", url);
     } else {
-      tl::Log::Warn("Image download failed: HTTP ", reply.status);
+      tl::Log::Warn("Image download failed: HTTP ", reply.status, " from ", url);
     }
     callback(false, nullptr);
     co_return;

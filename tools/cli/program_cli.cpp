@@ -13,6 +13,31 @@ void Prepare(CLI::App& app, const std::string& program) {
   app.set_version_flag("--version", program + " " + Version());
 }
 
+namespace {
+
+bool KnowsFlag(const CLI::App& app, const std::string& flag) {
+  if (app.get_option_no_throw(flag)) return true;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    if (KnowsFlag(*sub, flag)) return true;
+  }
+  return false;
+}
+
+/// The first "--flag" of the command line that no option knows; CLI11 would name a missing
+/// required option first, which hides the real mistake.
+std::string UnknownFlag(const CLI::App& app, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) continue;
+    const std::string flag = arg.substr(0, arg.find('='));
+    if (!KnowsFlag(app, flag)) return flag;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::optional<int> Parse(CLI::App& app, int argc, char** argv) {
   try {
     app.parse(argc, argv);
@@ -25,6 +50,9 @@ std::optional<int> Parse(CLI::App& app, int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::string message = e.what();
+    if (const std::string unknown = UnknownFlag(app, argc, argv); !unknown.empty()) {
+      message = "The following argument was not expected: " + unknown;
+    }
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     for (char& c : message) {
       if (c == '\n') c = ' ';
