@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -44,6 +45,25 @@ namespace tl {
 namespace {
 
 constexpr float kHeadlessFrame = 1.f / 60.f;  // s
+
+// Set by SIGINT and SIGTERM: the frame loop then ends the run as a quit does, saving what it saves.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) { stopRequested = 1; }
+
+/// Writes the frame to a file beside `path` and renames it over `path`, so a reader never sees half
+/// a picture.
+std::string ReplaceScreenshot(Renderer& renderer, const std::string& path) {
+  const std::string partial = path + ".part";
+  if (auto err = renderer.SaveScreenshotPng(partial)) return std::string("screenshot ") + path + ": " + ToString(*err);
+  std::error_code ec;
+  std::filesystem::rename(partial, path, ec);
+  if (ec) {
+    std::filesystem::remove(partial, ec);
+    return "screenshot " + path + ": " + ec.message();
+  }
+  return {};
+}
 constexpr float kScreenDpi = 160.f;           // a desktop window stands in for a phone screen
 
 std::optional<std::string> ReadText(const std::string& path) {
@@ -311,8 +331,14 @@ int App::Impl::Loop() {
   };
 
   const auto framePeriod = std::chrono::microseconds(1000000 / 60);
+  const auto shotPeriod = std::chrono::duration<float>(options.screenshotEvery);
+  auto lastShot = std::chrono::steady_clock::now();
+  bool shotFailed = false;
+  stopRequested = 0;
+  std::signal(SIGINT, RequestStop);
+  std::signal(SIGTERM, RequestStop);
   int frame = 0;
-  while (!engine->quitRequested()) {
+  while (!engine->quitRequested() && !stopRequested) {
     auto started = std::chrono::steady_clock::now();
     input->BeginFrame();
     PollWindowEvents();
@@ -339,8 +365,15 @@ int App::Impl::Loop() {
       }
       break;
     }
+    if (options.screenshotEvery > 0.f && std::chrono::steady_clock::now() - lastShot >= shotPeriod) {
+      lastShot = std::chrono::steady_clock::now();
+      const std::string err = ReplaceScreenshot(*renderer, options.screenshotPath);
+      if (!err.empty() && !shotFailed) Log::Error(err);  // once: the same failure would repeat every period
+      shotFailed = !err.empty();
+    }
     if (!options.headless) std::this_thread::sleep_until(started + framePeriod);
   }
+  if (stopRequested) Log::Info("stopped by a signal; saving and quitting");
   return 0;
 }
 

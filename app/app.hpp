@@ -19,6 +19,7 @@ struct AppOptions {
   std::string apiBaseUrl;             ///< the game server's address in place of the settings' one
   std::string contentServer;          ///< catalogue address to download content from; empty: contentDir
   std::string screenshotPath;         ///< with `frames`: write the frame after that many frames and exit
+  float screenshotEvery = 0.f;        ///< s of real time; above 0, rewrite `screenshotPath` this often while running
   int frames = 0;                     ///< 0: run until quit (or the script ends)
   std::string scriptPath;
   int width = 1280, height = 720;     ///< px

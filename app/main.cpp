@@ -32,7 +32,12 @@ int main(int argc, char** argv) {
   cli.add_option("--content-server", options.contentServer,
                  "Download content from this catalogue address, e.g. http://127.0.0.1:8700/content/catalog.json")
       ->check(tl::cli::HttpUrl());
-  cli.add_option("--screenshot", options.screenshotPath, "Write the frame after --frames frames as PNG, then exit");
+  CLI::Option* screenshot =
+      cli.add_option("--screenshot", options.screenshotPath, "Write the frame after --frames frames as PNG, then exit");
+  cli.add_option("--screenshot-every", options.screenshotEvery,
+                 "Instead, keep running and rewrite the --screenshot file this often (s of real time)")
+      ->check(CLI::Range(0.5f, 3600.f))
+      ->needs(screenshot);
   cli.add_option("--frames", options.frames, "Frames to run (0: until quit)")->check(CLI::Range(0, kMaxFrames));
   cli.add_option("--script", options.scriptPath, "Play timed input from a file")->check(CLI::ExistingFile);
   cli.add_option("--width", options.width, "Window or frame width (px)")->check(CLI::Range(320, 7680));
@@ -40,7 +45,7 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed of the random source (0: from the clock)");
   cli.add_flag("--dump-tree", options.dumpTree, "When the run ends, print the path of every live object");
   if (auto code = tl::cli::Parse(cli, argc, argv)) return *code;
-  if (!options.screenshotPath.empty() && options.frames == 0) options.frames = 1;
+  if (!options.screenshotPath.empty() && options.screenshotEvery <= 0.f && options.frames == 0) options.frames = 1;
   tl::App app(std::move(options));
   return app.Run();
 }
