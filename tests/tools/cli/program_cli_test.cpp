@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tools/cli/program_cli.hpp"
@@ -110,6 +111,21 @@ TEST(ProgramCommandLine, DumpTreePrintsTheScenePathsScriptsUse) {
   EXPECT_NE(run.out.find("# scene Lobby\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nLobbyCanvas/Screens/MainMenu"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("/LandingObjects/BoardStand/BoardHolder\n"), std::string::npos) << run.out;
+}
+
+TEST(ProgramCommandLine, TheGameKeepsAPictureOfItsScreenAndStopsCleanlyOnCtrlC) {
+  const std::string dir = std::string(TL_BINARY_DIR) + "/test-output/cli/watch";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string shot = dir + "/screen.png";
+  // As play.sh runs it without a display: real-time frames, SDL's dummy drivers, then Ctrl-C.
+  const ProgramRun run = RunProgram("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + kGame + " --data-dir " + dir +
+                                    "/game --api http://127.0.0.1:9/ --screenshot " + shot +
+                                    " --screenshot-every 0.5 & game=$!; sleep 4; kill -INT $game; wait $game");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_TRUE(std::filesystem::is_regular_file(shot));
+  EXPECT_FALSE(std::filesystem::exists(shot + ".part"));
+  EXPECT_EQ(RunProgram(kGame + " --screenshot-every 5").code, tl::cli::kUsageError) << "it needs --screenshot";
 }
 
 }  // namespace
