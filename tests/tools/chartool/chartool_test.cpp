@@ -2,8 +2,6 @@
 // against the baked content; then the real server handing out the portraits the build made.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/game/net/server_process.hpp"
+#include "tests/tools/program_run.hpp"
 #include "tools/chartool/portrait_list.hpp"
 
 namespace {
@@ -29,22 +28,9 @@ fs::path OutputDir(const std::string& name) {
   return dir;
 }
 
-struct ProgramRun {
-  int code = -1;
-  std::string output;
-};
+using tooltest::ProgramRun;
 
-ProgramRun RunChartool(const std::string& args) {
-  ProgramRun run;
-  const std::string command = std::string(TL_CHARTOOL_BINARY) + " " + args + " 2>&1";
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
-    const int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return run;
-}
+ProgramRun RunChartool(const std::string& args) { return tooltest::RunProgram(std::string(TL_CHARTOOL_BINARY) + " " + args); }
 
 /// Size of a PNG and how many of its pixels differ from the backdrop colour of its top-left corner.
 struct Picture {
@@ -148,9 +134,9 @@ TEST(CaptureProfileImage, ACharacterThatFailsIsReportedAndTheNextOneIsStillPictu
      "m_arm_right": true, "m_hand_left": true, "m_hand_right": true, "pic_url": "../escape.png"}])";
   const ProgramRun run = RunChartool("CaptureProfileImage --size 96 --list " + (dir / "list.json").string() + " --out " +
                               out.string());
-  EXPECT_EQ(run.code, 1) << run.output;
-  EXPECT_NE(run.output.find("[1/2] Broken: the character could not be built"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("[2/2] Lani: " + (out / "Sprite_2.png").string()), std::string::npos) << run.output;
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(run.out.find("[1/2] Broken: the character could not be built"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[2/2] Lani: " + (out / "Sprite_2.png").string()), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(out / "broken.png"));
   EXPECT_FALSE(fs::exists(dir / "escape.png"));
   const Picture picture = Inspect(ReadAll(out / "Sprite_2.png"));
@@ -175,9 +161,9 @@ TEST(CaptureProfileImage, TheCommandLineRefusesWhatItCannotUse) {
   };
   for (const auto& c : cases) {
     const ProgramRun run = RunChartool(c.args);
-    EXPECT_EQ(run.code, 2) << c.args << ": " << run.output;
-    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args << ": " << run.output;
-    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.args << ": " << run.output;
+    EXPECT_EQ(run.code, 2) << c.args << ": " << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << ": " << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << c.args << ": " << run.out;
   }
 }
 

@@ -1,32 +1,18 @@
 // The command lines of the four programs, run as a player or a developer types them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tests/tools/program_run.hpp"
 #include "tools/cli/program_cli.hpp"
 
 namespace {
 
-struct ProgramRun {
-  int code = -1;
-  std::string out;  // stdout and stderr together
-};
-
-ProgramRun RunProgram(const std::string& command) {
-  ProgramRun run;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) run.out.append(buf, n);
-    const int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return run;
-}
+using tooltest::ProgramRun;
+using tooltest::RunProgram;
 
 const std::string kGame = TL_TIDELARK_BINARY;
 const std::string kBake = TL_BAKE_BINARY;
