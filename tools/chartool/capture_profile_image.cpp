@@ -1,5 +1,7 @@
 #include "tools/chartool/capture_profile_image.hpp"
 
+#include <SDL_image.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +18,15 @@ namespace {
 
 constexpr float kSettleBeforeBuild = 0.5f;  // s, for the cleared character to leave the rig
 constexpr float kSettleAfterBuild = 1.5f;   // s, for the screenshot pose to come to rest
+
+/// The PNG at `path` decodes to a picture of this size.
+bool ReadsBackAs(const std::filesystem::path& path, int width, int height) {
+  SDL_Surface* picture = IMG_Load(path.c_str());
+  if (!picture) return false;
+  const bool ok = picture->w == width && picture->h == height;
+  SDL_FreeSurface(picture);
+  return ok;
+}
 
 }  // namespace
 
@@ -124,6 +135,13 @@ bool CaptureProfileImage::WritePicture() {
   if (auto error = render->renderer().SaveScreenshotPng(partial.string())) {
     fs::remove(partial, ec);
     outcome.error = std::string("cannot write ") + target.string() + ": " + tl::ToString(*error);
+    Report(outcome);
+    return false;
+  }
+  // The PNG writer does not report every failed write (a full disk): the file must read back whole.
+  if (!ReadsBackAs(partial, resWidth, resHeight)) {
+    fs::remove(partial, ec);
+    outcome.error = "cannot write " + target.string() + ": the written picture does not read back (is the disk full?)";
     Report(outcome);
     return false;
   }
