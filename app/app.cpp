@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -13,6 +15,8 @@
 #include "engine/audio/audio_system.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/anim/animator_system.hpp"
 #include "engine/input/input.hpp"
 #include "engine/net/curl_http_client.hpp"
@@ -42,6 +46,25 @@ namespace tl {
 namespace {
 
 constexpr float kHeadlessFrame = 1.f / 60.f;  // s
+
+// Set by SIGINT and SIGTERM: the frame loop then ends the run as a quit does, saving what it saves.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) { stopRequested = 1; }
+
+/// Writes the frame to a file beside `path` and renames it over `path`, so a reader never sees half
+/// a picture.
+std::string ReplaceScreenshot(Renderer& renderer, const std::string& path) {
+  const std::string partial = path + ".part";
+  if (auto err = renderer.SaveScreenshotPng(partial)) return std::string("screenshot ") + path + ": " + ToString(*err);
+  std::error_code ec;
+  std::filesystem::rename(partial, path, ec);
+  if (ec) {
+    std::filesystem::remove(partial, ec);
+    return "screenshot " + path + ": " + ec.message();
+  }
+  return {};
+}
 constexpr float kScreenDpi = 160.f;           // a desktop window stands in for a phone screen
 
 std::optional<std::string> ReadText(const std::string& path) {
@@ -162,6 +185,7 @@ int App::Run() {
   int code = impl_->Start();
   if (code != 0) return code;
   code = impl_->Loop();
+  if (impl_->options.dumpTree) DumpTree(std::cout);
   impl_->Stop();
   return code;
 }
@@ -171,6 +195,25 @@ int App::Start() { return impl_->Start(); }
 bool App::Step(int& exitCode) { return impl_->Step(exitCode); }
 
 bool App::scriptFinished() const { return !impl_->hasScript || impl_->script.finished(); }
+
+namespace {
+
+void DumpObject(std::ostream& out, GameObject& object, const std::string& parentPath) {
+  const std::string path = parentPath.empty() ? object.name() : parentPath + "/" + object.name();
+  out << path << (object.activeInHierarchy() ? "" : "  (inactive)") << "\n";
+  for (Transform* child : object.transform()->children()) DumpObject(out, *child->gameObject(), path);
+}
+
+}  // namespace
+
+void App::DumpTree(std::ostream& out) {
+  Engine* engine = Engine::TryCurrent();
+  if (!engine) return;
+  for (Scene* scene : engine->scenes().AllScenes()) {
+    out << "# scene " << scene->name() << "\n";
+    for (GameObject* root : scene->GetRootGameObjects()) DumpObject(out, *root, "");
+  }
+}
 
 std::optional<glm::vec2> App::LocateOnScreen(GameObject* object) {
   if (!object) return std::nullopt;
@@ -316,13 +359,26 @@ void App::Impl::PollWindowEvents() {
 
 int App::Impl::Loop() {
   const auto framePeriod = std::chrono::microseconds(1000000 / 60);
+  const auto shotPeriod = std::chrono::duration<float>(options.screenshotEvery);
+  auto lastShot = std::chrono::steady_clock::now();
+  bool shotFailed = false;
+  stopRequested = 0;
+  std::signal(SIGINT, RequestStop);
+  std::signal(SIGTERM, RequestStop);
   int code = 0;
-  while (true) {
+  while (!stopRequested) {
     auto started = std::chrono::steady_clock::now();
     if (!Step(code)) break;
     if (hasScript && script.finished() && options.frames == 0) break;
+    if (options.screenshotEvery > 0.f && std::chrono::steady_clock::now() - lastShot >= shotPeriod) {
+      lastShot = std::chrono::steady_clock::now();
+      const std::string err = ReplaceScreenshot(*renderer, options.screenshotPath);
+      if (!err.empty() && !shotFailed) Log::Error(err);  // once: the same failure would repeat every period
+      shotFailed = !err.empty();
+    }
     if (!options.headless) std::this_thread::sleep_until(started + framePeriod);
   }
+  if (stopRequested) Log::Info("stopped by a signal; saving and quitting");
   return code;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -22,11 +23,13 @@ struct AppOptions {
   std::string apiBaseUrl;             ///< the game server's address in place of the settings' one
   std::string contentServer;          ///< catalogue address to download content from; empty: contentDir
   std::string screenshotPath;         ///< with `frames`: write the frame after that many frames and exit
+  float screenshotEvery = 0.f;        ///< s of real time; above 0, rewrite `screenshotPath` this often while running
   int frames = 0;                     ///< 0: run until quit (or the script ends)
   std::string scriptPath;
   int width = 1280, height = 720;     ///< px
   std::uint32_t seed = 0;             ///< 0: seeded from the clock
   RenderPath renderPath = RenderPath::Gpu;
+  bool dumpTree = false;              ///< at the end of the run, print every live object's path
 };
 
 /// The game program: opens the data folder, the renderer (a window, or offscreen when headless),
@@ -50,6 +53,9 @@ class App {
   /// The screen point (px) of an object: the middle of a UI rectangle, or a world object seen by the
   /// main camera.
   static std::optional<glm::vec2> LocateOnScreen(GameObject* object);
+  /// Prints the path of every object of the loaded scenes, one a line, as scripts name them
+  /// ("LobbyCanvas/Screens/MainMenu"), with "(inactive)" after those not active in the hierarchy.
+  static void DumpTree(std::ostream& out);
 
  private:
   struct Impl;

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/app.hpp"
+#include "tools/cli/program_cli.hpp"
 
 #ifndef TL_DEFAULT_RESOURCES
 #define TL_DEFAULT_RESOURCES "content/resources"
@@ -12,21 +13,36 @@
 #define TL_DEFAULT_CONTENT "build/content"
 #endif
 
+namespace {
+
+constexpr int kMaxFrames = 100'000'000;  // about 19 days at 60 frames a second
+
+}  // namespace
+
 int main(int argc, char** argv) {
   tl::AppOptions options;
   options.resourcesDir = TL_DEFAULT_RESOURCES;
   options.contentDir = TL_DEFAULT_CONTENT;
   CLI::App cli{"Tidelark: the surfing game"};
+  tl::cli::Prepare(cli, "tidelark");
   cli.add_flag("--headless", options.headless, "Run without a window, frames at a fixed 1/60 s");
-  cli.add_option("--data-dir", options.dataDir, "Folder for the player's files (default: the XDG data folder)");
-  cli.add_option("--resources", options.resourcesDir, "Folder of scene documents and settings");
+  cli.add_option("--data-dir", options.dataDir, "Folder for the player's files (empty: the XDG data folder)");
+  cli.add_option("--resources", options.resourcesDir, "Folder of scene documents and settings")
+      ->check(CLI::ExistingDirectory);
   cli.add_option("--content", options.contentDir, "Folder of the baked bundles and catalogue");
-  cli.add_option("--api", options.apiBaseUrl, "The game server's address (http://127.0.0.1:8700/)");
+  cli.add_option("--api", options.apiBaseUrl, "The game server's address, e.g. http://127.0.0.1:8700/ (empty: the settings' one)")
+      ->check(tl::cli::HttpUrl());
   cli.add_option("--content-server", options.contentServer,
-                 "Download content from this catalogue address (http://host:port/content/catalog.json)");
-  cli.add_option("--screenshot", options.screenshotPath, "Write the frame after --frames frames as PNG, then exit");
-  cli.add_option("--frames", options.frames, "Frames to run (0: until quit)")->check(CLI::NonNegativeNumber);
-  cli.add_option("--script", options.scriptPath, "Play timed input from a file");
+                 "Download content from this catalogue address, e.g. http://127.0.0.1:8700/content/catalog.json")
+      ->check(tl::cli::HttpUrl());
+  CLI::Option* screenshot =
+      cli.add_option("--screenshot", options.screenshotPath, "Write the frame after --frames frames as PNG, then exit");
+  cli.add_option("--screenshot-every", options.screenshotEvery,
+                 "Instead, keep running and rewrite the --screenshot file this often (s of real time)")
+      ->check(CLI::Range(0.5f, 3600.f))
+      ->needs(screenshot);
+  cli.add_option("--frames", options.frames, "Frames to run (0: until quit)")->check(CLI::Range(0, kMaxFrames));
+  cli.add_option("--script", options.scriptPath, "Play timed input from a file")->check(CLI::ExistingFile);
   cli.add_option("--width", options.width, "Window or frame width (px)")->check(CLI::Range(320, 7680));
   cli.add_option("--height", options.height, "Window or frame height (px)")->check(CLI::Range(240, 4320));
   cli.add_option("--seed", options.seed, "Seed of the random source (0: from the clock)");
@@ -38,9 +54,10 @@ int main(int argc, char** argv) {
                  "software; none: draws nothing")
       ->check(CLI::IsMember({"gpu", "software", "none"}))
       ->capture_default_str();
-  CLI11_PARSE(cli, argc, argv);
+  cli.add_flag("--dump-tree", options.dumpTree, "When the run ends, print the path of every live object");
+  if (auto code = tl::cli::Parse(cli, argc, argv)) return *code;
   options.renderPath = paths.at(renderPath);
-  if (!options.screenshotPath.empty() && options.frames == 0) options.frames = 1;
+  if (!options.screenshotPath.empty() && options.screenshotEvery <= 0.f && options.frames == 0) options.frames = 1;
   tl::App app(std::move(options));
   return app.Run();
 }

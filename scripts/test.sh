@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-scripts/install-deps.sh
+scripts/install-deps.sh runtime test
 
 build=build/test
 jobs=${TL_JOBS:-$(nproc)}

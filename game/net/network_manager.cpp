@@ -23,6 +23,18 @@
 
 namespace {
 
+/// An address as failure lines name it: scheme, host, port and path; a query or a user name and
+/// password, which may carry secrets, are left out.
+std::string AddressForLog(const std::string& url) {
+  std::string shown = url.substr(0, url.find_first_of("?#"));
+  const std::size_t host = shown.find("://");
+  const std::size_t start = host == std::string::npos ? 0 : host + 3;
+  const std::size_t end = shown.find('/', start);
+  const std::size_t at = shown.rfind('@', end == std::string::npos ? shown.size() : end);
+  if (at != std::string::npos && at >= start) shown.erase(start, at + 1 - start);
+  return shown;
+}
+
 constexpr const char* kNoInternetMsg = "Internet connection required to sync your data";
 constexpr int kMiniLoading = 1;
 constexpr int kFullLoading = 2;
@@ -210,9 +222,9 @@ void NetworkManager::OnReply(Request& request, tl::HttpResponse&& reply) {
   }
   if (!delivered) {
     if (!reply.ok()) {
-      tl::Log::Warn("API == ", request.endpoint, " == failed: ", tl::ToString(reply.error));
+      tl::Log::Warn("API == ", request.endpoint, " == failed: ", tl::ToString(reply.error), " at ", AddressForLog(request.address));
     } else {
-      tl::Log::Warn("API == ", request.endpoint, " == HTTP ", reply.status, ", no reply envelope");
+      tl::Log::Warn("API == ", request.endpoint, " == HTTP ", reply.status, ", no reply envelope from ", AddressForLog(request.address));
     }
     HandleTransportFailure(request, reply.ok() ? reply.status : 0);
     return;
@@ -500,9 +512,9 @@ tl::Routine NetworkManager::GetTextureRequest(std::string url, SpriteCallback ca
   const tl::HttpResponse& reply = state->response;
   if (!reply.ok() || reply.status < 200 || reply.status > 299) {
     if (!reply.ok()) {
-      tl::Log::Warn("Image download failed: ", tl::ToString(reply.error));
+      tl::Log::Warn("Image download failed: ", tl::ToString(reply.error), " at ", AddressForLog(url));
     } else {
-      tl::Log::Warn("Image download failed: HTTP ", reply.status);
+      tl::Log::Warn("Image download failed: HTTP ", reply.status, " from ", AddressForLog(url));
     }
     callback(false, nullptr);
     co_return;

@@ -25,18 +25,21 @@ Mesh FaceMesh(const BodySolids& body, const std::string& g, bool female) {
   for (int side = 0; side < 2; ++side) {
     const float x = BodySolids::Sign(side);
     // Small dark eyes under the brows; the eyes part covers them with big cartoon eyes.
-    b.Ellipsoid(Place(onFace(x * 0.064f, 0.02f, 0.006f)), {0.018f, 0.026f, 0.012f}, 6, 4);
+    b.Rigid(side == 0 ? "LeftEye" : "RightEye");
+    b.Ellipsoid(Place(onFace(x * kEyeSpacing, kEyeHeight, 0.006f)), {0.018f, 0.026f, 0.012f}, 6, 4);
+    b.Rigid("Head");
     const float browTilt = x * (female ? -8.0f : -4.0f);
     b.RoundedBox(Place(onFace(x * 0.066f, 0.075f, 0.005f), {0, x * 12.0f, browTilt}),
                  {female ? 0.03f : 0.034f, female ? 0.006f : 0.009f, 0.008f}, 0.004f);
   }
   b.Use(Paint(g + "_Face_Lips", female ? 0.82f : 0.66f, female ? 0.34f : 0.33f, female ? 0.4f : 0.28f));
-  // A smile: a short arc of capsules below the nose.
+  // A smile: a short arc of capsules below the nose, on the mouth's joint.
+  b.Rigid("Mouth");
   const int pieces = 4;
   glm::vec3 prev;
   for (int i = 0; i <= pieces; ++i) {
     const float t = -1.0f + 2.0f * i / pieces;
-    const glm::vec3 p = onFace(t * 0.05f, -0.088f + 0.02f * t * t, 0.004f);
+    const glm::vec3 p = onFace(t * 0.05f, kMouthHeight + 0.02f * t * t, 0.004f);
     if (i > 0) b.Capsule(prev, p, 0.009f, 0.009f, 6, 0);
     prev = p;
   }

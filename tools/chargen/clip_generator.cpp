@@ -86,10 +86,10 @@ class ClipMaker {
     std::vector<ClipChannel> rotations(joints.size());
     ClipChannel hips;
     hips.joint = 0;
-    hips.rotation = false;
+    hips.path = ClipPath::Translation;
     for (size_t j = 0; j < joints.size(); ++j) {
       rotations[j].joint = static_cast<int>(j);
-      rotations[j].rotation = true;
+      rotations[j].path = ClipPath::Rotation;
     }
     for (const Key& key : keys) {
       const std::vector<glm::quat> local = Solve(key.pose);
@@ -177,6 +177,56 @@ Pose Stance(float low, float sway) {
       .Look(-6.0f, 0, sway * 4.0f)
       .Arm(0, 45 + sway * 10.0f, 10, 30)
       .Arm(1, 45 - sway * 10.0f, 10, 30);
+}
+
+// One key of a face clip: the scale of the keyed joints at a time (s).
+struct ScaleKey {
+  float time;
+  glm::vec3 scale;
+};
+
+// A face clip keys only the scale of the face's joints, so on its own layer it leaves the body to the
+// base layer's clip.
+Clip FaceClip(const Skeleton& k, const std::string& name, const std::vector<std::string>& joints,
+              const std::vector<ScaleKey>& keys) {
+  Clip clip;
+  clip.name = name;
+  clip.loop = true;
+  for (const std::string& joint : joints) {
+    ClipChannel channel;
+    channel.joint = k.Index(joint);
+    channel.path = ClipPath::Scale;
+    for (const ScaleKey& key : keys) {
+      channel.times.push_back(key.time);
+      channel.values.emplace_back(key.scale, 0.0f);
+    }
+    clip.channels.push_back(std::move(channel));
+  }
+  return clip;
+}
+
+constexpr glm::vec3 kOpen{1.0f, 1.0f, 1.0f};
+constexpr glm::vec3 kShut{1.0f, 0.08f, 1.0f};  // an eye squashed to a line reads as closed
+
+// The eyes' and the mouth's clips. The eyes stay open for most of a loop, and the mouth rests after
+// its chatter, so a still picture taken 1.5 s into a loop shows an open-eyed, smiling face.
+void AddFaceClips(const Skeleton& k, std::vector<Clip>& clips) {
+  const std::vector<std::string> eyes = {"LeftEye", "RightEye"};
+  clips.push_back(FaceClip(k, "Blink", eyes,
+                           {{0.0f, kOpen}, {2.8f, kOpen}, {2.88f, kShut}, {2.98f, kShut}, {3.08f, kOpen}, {3.6f, kOpen}}));
+  // Behind glasses: a slower blink, twice in a row.
+  clips.push_back(FaceClip(k, "BlinkSlow", eyes,
+                           {{0.0f, kOpen}, {3.4f, kOpen}, {3.52f, kShut}, {3.64f, kOpen}, {3.8f, kOpen},
+                            {3.92f, kShut}, {4.04f, kOpen}, {4.8f, kOpen}}));
+  // Chatter: the lips open, round to an "o" and widen, then rest in a smile.
+  clips.push_back(FaceClip(k, "Talk", {"Mouth"},
+                           {{0.0f, kOpen}, {0.15f, {1.05f, 1.9f, 1.2f}}, {0.3f, {0.95f, 1.1f, 1.0f}},
+                            {0.45f, {0.8f, 2.2f, 1.2f}}, {0.6f, {1.05f, 1.2f, 1.0f}}, {0.75f, {1.1f, 1.8f, 1.2f}},
+                            {0.95f, kOpen}, {3.2f, kOpen}}));
+  // A broad grin that comes and goes.
+  clips.push_back(FaceClip(k, "Grin", {"Mouth"},
+                           {{0.0f, kOpen}, {0.8f, kOpen}, {1.6f, {1.3f, 1.7f, 1.1f}}, {2.8f, {1.3f, 1.7f, 1.1f}},
+                            {3.6f, kOpen}}));
 }
 
 }  // namespace
@@ -291,6 +341,7 @@ std::vector<Clip> MakeClips(const Skeleton& skeleton) {
                             {{0.0f, Stance(0.22f, 0.0f).Torso(15).Arm(0, 60, -10, 20).Arm(1, 55, 30, 30)},
                              {0.5f, Stance(0.26f, 0.6f).Torso(18).Arm(0, 65, -10, 20).Arm(1, 60, 30, 30)},
                              {1.0f, Stance(0.22f, 0.0f).Torso(15).Arm(0, 60, -10, 20).Arm(1, 55, 30, 30)}}));
+  AddFaceClips(skeleton, clips);
   return clips;
 }
 

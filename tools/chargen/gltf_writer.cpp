@@ -118,21 +118,21 @@ void WriteClip(tinygltf::Model& model, BufferPacker& packer, const Clip& clip, i
                                     TINYGLTF_TYPE_SCALAR, 4, 0, {*tmin}, {*tmax});
     std::vector<float> values;
     for (const glm::vec4& v : c.values) {
-      if (c.rotation) {
+      if (c.path == ClipPath::Rotation) {
         values.insert(values.end(), {v.x, v.y, v.z, v.w});
       } else {
         values.insert(values.end(), {v.x, v.y, v.z});
       }
     }
     sampler.output = packer.Accessor(values.data(), c.values.size(), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                                     c.rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3,
-                                     c.rotation ? 16 : 12, 0);
+                                     c.path == ClipPath::Rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3,
+                                     c.path == ClipPath::Rotation ? 16 : 12, 0);
     sampler.interpolation = "LINEAR";
     anim.samplers.push_back(sampler);
     tinygltf::AnimationChannel channel;
     channel.sampler = static_cast<int>(anim.samplers.size()) - 1;
     channel.target_node = firstJointNode + c.joint;
-    channel.target_path = c.rotation ? "rotation" : "translation";
+    channel.target_path = c.path == ClipPath::Rotation ? "rotation" : c.path == ClipPath::Scale ? "scale" : "translation";
     anim.channels.push_back(channel);
   }
   tinygltf::Value::Object extras;

@@ -12,9 +12,12 @@ namespace tl::chargen {
 
 /// One animated property of one joint: key times in seconds and the value at each (a translation
 /// in xyz, or a rotation quaternion in xyzw), interpolated linearly.
+/// Which part of a joint's local placement a clip channel keys.
+enum class ClipPath { Translation, Rotation, Scale };
+
 struct ClipChannel {
   int joint = 0;
-  bool rotation = true;
+  ClipPath path = ClipPath::Rotation;
   std::vector<float> times;
   std::vector<glm::vec4> values;
 };

@@ -5,13 +5,16 @@
 
 #include <iostream>
 
+#include "tools/cli/program_cli.hpp"
+
 int main(int argc, char** argv) {
   CLI::App app{"Writes the surfer characters (bodies, parts, boards, materials, clips) and their manifest"};
+  tl::cli::Prepare(app, "tidelark-chargen");
   std::string out;
   std::string preview;
   app.add_option("--out", out, "Folder to write the content and manifest.json into")->required();
   app.add_option("--preview", preview, "Also render a preview sheet of the content to this PNG");
-  CLI11_PARSE(app, argc, argv);
+  if (auto code = tl::cli::Parse(app, argc, argv)) return *code;
 
   const tl::chargen::GenerateResult result = tl::chargen::GenerateCharacters(out);
   if (!result.ok) {

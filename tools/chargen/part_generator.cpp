@@ -412,11 +412,12 @@ void ChestAttachment(const Part& p, MeshBuilder& b) {
 
 void Eyes(const Part& p, MeshBuilder& b) {
   const glm::vec3 c = p.body.HeadCentre();
-  b.Influence({"Head"});
   const glm::vec3 iris = p.female() ? glm::vec3{0.2f, 0.5f, 0.75f} : glm::vec3{0.35f, 0.22f, 0.12f};
   for (int side = 0; side < 2; ++side) {
-    const float x = BodySolids::Sign(side) * 0.064f;
-    const float y = 0.02f;
+    // Each eye on its own joint, so the face clips can close it.
+    b.Rigid(side == 0 ? "LeftEye" : "RightEye");
+    const float x = BodySolids::Sign(side) * kEyeSpacing;
+    const float y = kEyeHeight;
     const float z = p.body.FaceDepth(x, y);
     b.Use(Mat(p.key + "_White", {0.98f, 0.98f, 0.98f}, 0.3f));
     b.Ellipsoid(Place({c.x + x, c.y + y, z - 0.004f}), {0.036f, 0.044f, 0.016f}, 10, 6);

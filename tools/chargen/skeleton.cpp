@@ -92,6 +92,15 @@ Skeleton Skeleton::Make(Gender gender) {
     k.Add(n + "LowerLeg", n + "UpperLeg", {0, -s.upperLegLength, 0}, {0, -s.lowerLegLength, 0});
     k.Add(n + "Foot", n + "LowerLeg", {0, -s.lowerLegLength, 0}, {0, -0.05f, 0.15f});
   }
+  // The face's own joints, last so the body's joints keep their places: the eyes blink by squashing
+  // about their centres and the mouth opens and widens about its middle. Only the face is bound to them.
+  const float faceFront = s.headSize * 0.47f;
+  for (int side = 0; side < 2; ++side) {
+    const std::string n = side == 0 ? "Left" : "Right";
+    const float x = side == 0 ? 1.0f : -1.0f;
+    k.Add(n + "Eye", "Head", {x * kEyeSpacing, s.headSize * 0.5f + kEyeHeight, faceFront}, {0, 0.02f, 0});
+  }
+  k.Add("Mouth", "Head", {0, s.headSize * 0.5f + kMouthHeight, faceFront}, {0, 0.02f, 0});
 
   // Holders: the grab holders stand the board upright beside the hand, deck to the camera; the run
   // holders carry it under the arm, nose forward; the skate holder lays it flat under the soles.

@@ -28,6 +28,12 @@ struct AttachPoint {
 
 enum class Gender { Male, Female };
 
+/// Where the face's features sit on the head, from the head's centre (m): the eyes at ±spacing and
+/// height, the mouth's middle at its height. The rig's face joints and the face meshes share them.
+constexpr float kEyeSpacing = 0.064f;
+constexpr float kEyeHeight = 0.02f;
+constexpr float kMouthHeight = -0.088f;
+
 /// "M" or "F": the letter that starts every gendered asset key.
 const char* GenderLetter(Gender gender);
 

@@ -80,6 +80,32 @@ TEST_F(AudioContentTest, EverySoundTheLobbyAsksForHasAnEntryWithABakedClip) {
   }
 }
 
+TEST_F(AudioContentTest, TheAmbienceHasALobbySetAndARunSetWithBakedClips) {
+  AudioManager* manager = MakeManager();
+  ASSERT_NE(manager, nullptr);
+  const auto baked = AudioAssetsOfTheManifest();
+  AmbientGroupMixer& ambience = manager->GetAmbient();
+  auto clipOf = [&](SoundType type) -> std::string {
+    const std::optional<AudioData> data = ambience.GetAudioDataFor(type);
+    if (!data) return "";
+    const std::string& key = data->audioClipAssetRef.runtimeKey;
+    return baked.count(key) ? key : "not baked: " + key;
+  };
+  // The beach at the lobby; the surf, the jet ski that tows the surfer in and the board's trail in a run.
+  EXPECT_EQ(clipOf(SoundType::SurfingOnWaterAmbiance), "audio/ambience_beach");
+  EXPECT_EQ(clipOf(SoundType::SeagullEnter), "audio/seagull");
+  manager->PlayOnInGameSounds();
+  EXPECT_EQ(clipOf(SoundType::SurfingOnWaterAmbiance), "audio/ambience_surf");
+  for (SoundType type : {SoundType::IntroJetSki, SoundType::SurfWaveTrail, SoundType::WaterSplash,
+                         SoundType::WaterSplashSmall}) {
+    EXPECT_EQ(clipOf(type).rfind("audio/", 0), 0u) << SoundTypeName(type) << ": " << clipOf(type);
+  }
+  EXPECT_TRUE(ambience.GetAudioDataFor(SoundType::SurfingOnWaterAmbiance)->loop);
+  manager->PlayOnMainMenuSounds();
+  EXPECT_EQ(clipOf(SoundType::SurfingOnWaterAmbiance), "audio/ambience_beach");
+  EXPECT_EQ(clipOf(SoundType::IntroJetSki), "");
+}
+
 TEST_F(AudioContentTest, TheMixerHasTheSnapshotsAndGroupsTheManagerNames) {
   AudioManager* manager = MakeManager();
   for (tl::AudioMixerSnapshot* s : {manager->MainMenuSnapShot, manager->InGameSnapShot, manager->OnGameIntroSnapShot,

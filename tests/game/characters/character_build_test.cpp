@@ -264,3 +264,54 @@ TEST_F(CharacterLobby, TheLandingPlantsTheBoardWhenItSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+/// How far the face's joints move over a few seconds of the lobby pose.
+struct FaceMotion {
+  float eyeOpenMin = 1.f, eyeOpenMax = 0.f;  // the left eye's height scale
+  float mouthMin = 10.f, mouthMax = 0.f;     // the mouth's height scale
+};
+
+}  // namespace
+
+TEST_F(CharacterLobby, TheEyesBlinkAndTheMouthMovesInTheLobbyPose) {
+  const struct {
+    const char* record;
+    AnimLayerEnum eyesLayer;
+    const char* eyesState;
+    const char* mouthState;
+  } cases[] = {
+      {R"({"unit_id": "31", "unit_type": 1, "gender": 1, "eyes": 1, "mouth": 1, "m_head": true, "m_face": true})",
+       AnimLayerEnum::MEyes, "MEyesBlink", "MouthTalk"},
+      // Glasses and no eyes of its own: the slow blink behind the lenses.
+      {R"({"unit_id": "32", "unit_type": 1, "gender": 2, "eyes": 0, "glass": 1, "mouth": 2, "m_head": true,
+           "m_face": true})",
+       AnimLayerEnum::FEyes, "FEyesBlinkSlow", "MouthGrin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    ASSERT_EQ(BuildInLobby(c.record), true);
+    tl::Animator* animator = presenter->charcAnimator();
+    ASSERT_NE(animator, nullptr);
+    tl::Transform* eye = presenter->characterObj()->transform()->FindDeep("LeftEye");
+    tl::Transform* mouth = presenter->characterObj()->transform()->FindDeep("Mouth");
+    ASSERT_NE(eye, nullptr);
+    ASSERT_NE(mouth, nullptr);
+    FaceMotion motion;
+    for (int frame = 0; frame < 60 * 6; ++frame) {
+      engine.Tick();
+      motion.eyeOpenMin = std::min(motion.eyeOpenMin, eye->localScale().y);
+      motion.eyeOpenMax = std::max(motion.eyeOpenMax, eye->localScale().y);
+      motion.mouthMin = std::min(motion.mouthMin, mouth->localScale().y);
+      motion.mouthMax = std::max(motion.mouthMax, mouth->localScale().y);
+    }
+    const int eyesLayer = static_cast<int>(c.eyesLayer);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(eyesLayer).IsName(c.eyesState));
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(static_cast<int>(AnimLayerEnum::Mouth)).IsName(c.mouthState));
+    EXPECT_LT(motion.eyeOpenMin, 0.2f) << "the eyes closed";
+    EXPECT_NEAR(motion.eyeOpenMax, 1.f, 0.01f) << "and opened again";
+    EXPECT_NEAR(motion.mouthMin, 1.f, 0.05f);
+    EXPECT_GT(motion.mouthMax, 1.5f) << "the mouth opened";
+  }
+}

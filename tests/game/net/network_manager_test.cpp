@@ -295,9 +295,12 @@ TEST_F(NetworkManagerTest, LogsNameTheEndpointAndStatusButNeverTheTokenOrTheBody
   EXPECT_TRUE(logs.Contains("status S"));
   EXPECT_TRUE(logs.Contains("HTTP 503"));
   for (const auto& line : logs.lines) {
-    for (const char* secret : {"tk7QZ", "fld9X", "bdy4W", "api.tidelark.test"}) {
+    for (const char* secret : {"tk7QZ", "fld9X", "bdy4W"}) {
       EXPECT_EQ(line.message.find(secret), std::string::npos) << line.message;
     }
+    // Only a failure names the address it tried, so the player can tell a wrong one.
+    const bool failure = line.message.find("HTTP 503") != std::string::npos;
+    EXPECT_EQ(line.message.find("api.tidelark.test") != std::string::npos, failure) << line.message;
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/platform/recording_log_sink.hpp"
+
 #include <filesystem>
 
 #include "engine/core/component.hpp"
@@ -160,6 +162,17 @@ TEST_F(TextureRequestTest, FailedDownloadsCallBackFalseAndCacheNothing) {
     EXPECT_TRUE(out.called && !out.ok && !out.sprite) << c.name;
     EXPECT_FALSE(fs::exists(CacheFile(c.url))) << c.name;
   }
+}
+
+TEST_F(TextureRequestTest, AFailedDownloadNamesTheAddressWithoutItsQuery) {
+  tl::RecordingLogSink logs;
+  Outcome out;
+  Start("http://127.0.0.1:9/content/images/profile/m01.png?sig=s3cr", out);
+  client.ReplyOldest(tl::FakeHttpClient::Make(404, "not found"));
+  frame.engine.TickFrames(2);
+  EXPECT_TRUE(out.called && !out.ok);
+  EXPECT_TRUE(logs.Contains("Image download failed: HTTP 404 from http://127.0.0.1:9/content/images/profile/m01.png"));
+  for (const auto& line : logs.lines) EXPECT_EQ(line.message.find("s3cr"), std::string::npos) << line.message;
 }
 
 TEST_F(TextureRequestTest, TheDelayIsWaitedInRealTimeBeforeSending) {

@@ -270,6 +270,10 @@ TEST_F(CharacterContent, BaseBodiesCarryTheThirteenMeshesTheHoldersAndTheClips) 
   const std::vector<std::string> meshes{"Neck", "Chest", "Head", "Face", "ArmLeft", "ArmRight", "HandLeft",
                                         "HandRight", "ShoulderLeft", "ShoulderRight", "Tights", "Legs", "Foot"};
   std::vector<std::string> clips{"Idle", "Selected", "Surf", "Grab", "Jump", "Fall", "Run", "Skid"};
+  // The face's layers play these; they may move nothing but the eyes and the mouth.
+  const std::set<std::string> faceClips{"Blink", "BlinkSlow", "Talk", "Grin"};
+  const std::set<std::string> faceJoints{"LeftEye", "RightEye", "Mouth"};
+  clips.insert(clips.end(), faceClips.begin(), faceClips.end());
   for (int i = 1; i <= 3; ++i) clips.push_back("Landing_0" + std::to_string(i));
   for (int i = 1; i <= 4; ++i) clips.push_back("Profile_0" + std::to_string(i));
   for (int i = 1; i <= 12; ++i) clips.push_back((i < 10 ? "Result_0" : "Result_") + std::to_string(i));
@@ -293,6 +297,10 @@ TEST_F(CharacterContent, BaseBodiesCarryTheThirteenMeshesTheHoldersAndTheClips) 
       float duration = 0.0f;
       for (const auto& c : anim.channels) {
         EXPECT_TRUE(jointNodes.count(c.target_node)) << anim.name;
+        if (faceClips.count(anim.name)) {
+          EXPECT_EQ(c.target_path, "scale") << anim.name;
+          EXPECT_TRUE(faceJoints.count(m.nodes.at(c.target_node).name)) << anim.name << " moves " << m.nodes.at(c.target_node).name;
+        }
         const std::vector<float> times = Floats(m, anim.samplers.at(c.sampler).input);
         ASSERT_GE(times.size(), 2u) << anim.name;
         for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << anim.name;

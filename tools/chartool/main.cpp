@@ -1,0 +1,46 @@
+// tidelark-chartool: the character developer tools, one command each.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "tools/chartool/capture_run.hpp"
+#include "tools/cli/program_cli.hpp"
+
+#ifndef TL_DEFAULT_RESOURCES
+#define TL_DEFAULT_RESOURCES "content/resources"
+#endif
+#ifndef TL_DEFAULT_CONTENT
+#define TL_DEFAULT_CONTENT "build/content"
+#endif
+
+int main(int argc, char** argv) {
+  CLI::App app{"The character developer tools."};
+  tl::cli::Prepare(app, "tidelark-chartool");
+  app.require_subcommand(1);
+
+  tl::chartool::CaptureOptions capture;
+  capture.contentDir = TL_DEFAULT_CONTENT;
+  capture.resourcesDir = TL_DEFAULT_RESOURCES;
+  int index = 0;
+  CLI::App* portraits = app.add_subcommand(
+      "CaptureProfileImage", "Builds each character of a list in the screenshot pose and writes its portrait as PNG");
+  portraits->option_defaults()->always_capture_default();
+  portraits->add_option("--list", capture.listPath,
+                        "The characters: a JSON array of character records, or the server's rules file")
+      ->required()
+      ->check(CLI::ExistingFile);
+  portraits->add_option("--out", capture.outDir, "Folder the portraits are written into (made when missing)")
+      ->required();
+  portraits->add_option("--content", capture.contentDir, "Folder of the baked content (catalog.json and bundles)")
+      ->check(CLI::ExistingDirectory);
+  portraits->add_option("--resources", capture.resourcesDir, "Folder of the scene documents (the capture rig)")
+      ->check(CLI::ExistingDirectory);
+  portraits->add_option("--size", capture.size, "Width and height of a portrait (px)")->check(CLI::Range(64, 4096));
+  CLI::Option* indexOption =
+      portraits->add_option("--index", index, "First record to picture, from 0")->check(CLI::Range(0, 1000000));
+
+  if (auto code = tl::cli::Parse(app, argc, argv)) return *code;
+  if (indexOption->count() > 0) capture.startIndex = index;
+  const tl::chartool::CaptureReport report = tl::chartool::RunCaptureProfileImage(capture, std::cout, std::cerr);
+  return report.ok ? 0 : 1;
+}
