@@ -1,5 +1,6 @@
 #include "server/routes/views.hpp"
 
+#include "server/http/json_writer.hpp"
 #include "server/rules/progression.hpp"
 #include "server/security/crypto.hpp"
 
@@ -11,6 +12,7 @@ namespace {
 constexpr std::size_t kMinNickname = 3;
 constexpr std::size_t kMaxNickname = 16;
 constexpr int64_t kDaySeconds = 86400;
+constexpr std::size_t kCharDetailsBytes = 1024;  // a character record is ~850 bytes
 
 // The keys of the look in the game's order; a missing look is 0, a missing board the default 25.
 constexpr const char* kLookKeys[] = {"board", "top_dress", "bottom_dress", "back", "face",  "glass",   "head",
@@ -34,41 +36,46 @@ Reply CharDetails(const Rules& rules, const Character& c) {
   const CharacterTemplate* found = rules.FindCharacter(c.templateKey);
   const CharacterTemplate& t = found ? *found : kUnknown;
   const XpProgress xp = ComputeXp(rules, c.xp);
-  Reply r = Reply::object();
-  r["tradeable_type"] = t.tradeableType;
-  r["pic_url"] = t.picUrl;
-  r["unit_type"] = c.unitType;
-  r["unit_id"] = c.unitId;
-  r["gender"] = t.gender;
-  r["xp_level"] = xp.level;
-  r["c_xp"] = xp.inLevel;
-  r["t_xp"] = xp.levelSpan;
-  r["p_p"] = xp.percent;
-  r["d_xp"] = xp.text;
-  r["rarity"] = t.rarity;
-  r["char_name"] = t.charName;
+  // Sent with every dashboard: written straight as text.
+  JsonWriter r(kCharDetailsBytes);
+  r.Field("tradeable_type", t.tradeableType)
+      .Field("pic_url", t.picUrl)
+      .Field("unit_type", c.unitType)
+      .Field("unit_id", c.unitId)
+      .Field("gender", t.gender)
+      .Field("xp_level", xp.level)
+      .Field("c_xp", xp.inLevel)
+      .Field("t_xp", xp.levelSpan)
+      .Field("p_p", xp.percent)
+      .Field("d_xp", xp.text)
+      .Field("rarity", t.rarity)
+      .Field("char_name", t.charName);
   for (const char* key : kLookKeys) {
     const auto it = t.looks.find(key);
-    r[key] = it != t.looks.end() ? it->second : (std::string_view(key) == "board" ? kDefaultBoard : 0);
+    r.Field(key, it != t.looks.end() ? it->second : (std::string_view(key) == "board" ? kDefaultBoard : 0));
   }
-  Reply attr = Reply::object();
-  attr["agility"] = Attr(t, "agility");
-  attr["stamina"] = Attr(t, "stamina");
-  attr["energy"] = c.energy;
-  attr["durability"] = Attr(t, "durability");
-  attr["speed"] = Attr(t, "speed");
-  attr["damage"] = c.damage;
-  r["attr"] = attr;
-  r["repair_cost"] = RepairCost(rules, c.damage);
-  r["cs_btn"] = c.damage > 0 ? "Y" : "N";
-  r["e_cs_btn"] = c.energy < 100 ? "Y" : "N";
-  r["animations"] = t.animations.is_object() ? t.animations : Reply::object();
+  r.Open("attr")
+      .Field("agility", Attr(t, "agility"))
+      .Field("stamina", Attr(t, "stamina"))
+      .Field("energy", c.energy)
+      .Field("durability", Attr(t, "durability"))
+      .Field("speed", Attr(t, "speed"))
+      .Field("damage", c.damage)
+      .Close();
+  r.Field("repair_cost", RepairCost(rules, c.damage))
+      .Field("cs_btn", c.damage > 0 ? "Y" : "N")
+      .Field("e_cs_btn", c.energy < 100 ? "Y" : "N");
+  if (t.animations.is_object()) {
+    r.Field("animations", t.animations);
+  } else {
+    r.Open("animations").Close();
+  }
   for (const char* key : kMeshKeys) {
     const auto it = t.meshes.find(key);
-    r[key] = it != t.meshes.end() && it->second;
+    r.Flag(key, it != t.meshes.end() && it->second);
   }
-  r["batch_id"] = t.batchId;
-  return r;
+  r.Field("batch_id", t.batchId);
+  return r.Finish();
 }
 
 Reply OwnedChar(const Rules& rules, const Character& c) {
@@ -110,17 +117,17 @@ Reply PlayerDetails(const Rules& rules, const Account& account, int64_t now) {
 
 Reply ReferralDetails(Call& call) {
   const Rules& rules = call.rules();
-  const int64_t unclaimed = call.tx.UnclaimedReferralBonus(call.account.id);
+  const ReferralTotals referrals = call.tx.ReferralSummary(call.account.id);
   std::string share = rules.shareText;
   const auto at = share.find("{code}");
   if (at != std::string::npos) share.replace(at, 6, call.account.referralCode);
   Reply r = Reply::object();
   r["r_code"] = call.account.referralCode;
-  r["r_count"] = call.tx.ReferralCount(call.account.id);
-  r["claim_btn"] = unclaimed > 0 ? "Y" : "N";
+  r["r_count"] = referrals.count;
+  r["claim_btn"] = referrals.unclaimed > 0 ? "Y" : "N";
   r["is_redeemed"] = call.account.referredBy != 0 ? "Y" : "N";
   r["share_txt"] = share;
-  r["r_bonus"] = unclaimed;
+  r["r_bonus"] = referrals.unclaimed;
   r["note"] = rules.referralNote;
   r["trans_id"] = call.account.referralTransId;
   return r;

@@ -6,7 +6,7 @@ namespace tls {
 
 // Records several endpoints share, built exactly with the keys the game reads.
 
-/// The full character record (every key, in the game's order).
+/// The full character record (every key, in the game's order), as text to send (`RawJson`).
 Reply CharDetails(const Rules& rules, const Character& character);
 /// One entry of the owned-character list.
 Reply OwnedChar(const Rules& rules, const Character& character);
