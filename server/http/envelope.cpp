@@ -3,7 +3,9 @@
 namespace tls {
 namespace {
 
-constexpr std::size_t kBodyReserve = 4096;  // bytes; the largest common replies fit without regrowing
+// Bytes: most replies fit. Kept below glibc's large-chunk size (1,024), whose requests sweep the
+// allocator's free lists, so that small replies never pay for that.
+constexpr std::size_t kBodyReserve = 960;
 
 Reply Envelope(const char* status, const std::string& msg, int code) {
   Reply r = Reply::object();

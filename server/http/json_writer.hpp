@@ -15,7 +15,7 @@ namespace tls {
 /// they stand; string values are escaped.
 class JsonWriter {
  public:
-  explicit JsonWriter(std::size_t reserve = 1024);
+  explicit JsonWriter(std::size_t reserve = 512);
 
   JsonWriter& Field(std::string_view key, std::string_view value);
   JsonWriter& Field(std::string_view key, const char* value) { return Field(key, std::string_view(value)); }

@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kMinNickname = 3;
 constexpr std::size_t kMaxNickname = 16;
 constexpr int64_t kDaySeconds = 86400;
-constexpr std::size_t kCharDetailsBytes = 1024;  // a character record is ~850 bytes
+constexpr std::size_t kCharDetailsBytes = 960;   // a character record is ~850 bytes
 constexpr std::size_t kSmallRecordBytes = 192;   // the fixed keys and numbers of a small record
 
 // The keys of the look in the game's order; a missing look is 0, a missing board the default 25.
