@@ -21,6 +21,8 @@ struct ServerContext {
   Mailer& mailer;
   const Clock& clock;
   std::string publicBaseUrl;  // ends with '/'
+  /// The rules' settings texts, serialised once (`RawJson`): every dashboard sends them.
+  Reply settingsJson;
 };
 
 /// One request being handled inside its store transaction.

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace tls {
 
@@ -20,7 +21,16 @@ Reply Failed(const std::string& msg);
 /// The token was refused: status "UA".
 Reply Unauthorised(const std::string& msg);
 
+/// JSON text serialised already (a record written straight as text, a fixed part of the rules),
+/// to place in a reply: `ToBody` writes it as it stands. It is opaque to everything else, so only
+/// parts no handler reads back go this way. `text` must be one valid JSON value.
+Reply RawJson(std::string_view text);
+
 /// Serialises a reply; text that is not valid UTF-8 is replaced rather than thrown on.
 std::string ToBody(const Reply& reply);
+/// True when `text` is printable ASCII with no quote or backslash: JSON holds it as it stands.
+bool IsPlainJsonText(std::string_view text);
+/// Appends the serialised `reply` to `out`, as `ToBody` writes it.
+void AppendBody(const Reply& reply, std::string& out);
 
 }  // namespace tls

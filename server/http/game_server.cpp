@@ -215,6 +215,17 @@ GameServer::GameServer(GameServerOptions options, Store& store, const Rules& rul
   AddReferralRoutes(routes);
   AddConfigRoutes(routes);
   context = std::make_unique<ServerContext>(ServerContext{rules, mailer, clock, this->options.publicBaseUrl});
+  context->settingsJson = RawJson(ToBody(rules.settings));
+  for (const bool forceUpdate : {false, true}) {
+    Reply config = Reply::object();
+    config["ForceUpdate"] = forceUpdate ? "Y" : "N";
+    config["UpdateAppURL"] = rules.updateUrl;
+    config["Maintenance"] = rules.maintenance ? "Y" : "N";
+    config["IsTimerRunInDays"] = rules.maintenanceInDays ? "Y" : "N";
+    config["MaintenanceTime"] = rules.maintenanceTime;
+    appConfig[forceUpdate ? 1 : 0] = RawJson(ToBody(config));
+  }
+  userSettings = RawJson(ToBody(Reply{{"no_ads", rules.noAds}}));
   if (!this->options.tlsCert.empty() || !this->options.tlsKey.empty()) {
     tlsValid = ReadFile(this->options.tlsCert, tlsCertPem) && ReadFile(this->options.tlsKey, tlsKeyPem);
   }
@@ -338,13 +349,7 @@ void GameServer::Stop() {
 }
 
 void GameServer::AddAppConfig(Reply& reply, bool forceUpdate) const {
-  Reply config = Reply::object();
-  config["ForceUpdate"] = forceUpdate ? "Y" : "N";
-  config["UpdateAppURL"] = rules.updateUrl;
-  config["Maintenance"] = rules.maintenance ? "Y" : "N";
-  config["IsTimerRunInDays"] = rules.maintenanceInDays ? "Y" : "N";
-  config["MaintenanceTime"] = rules.maintenanceTime;
-  reply["app_config"] = config;
+  reply["app_config"] = appConfig[forceUpdate ? 1 : 0];
 }
 
 GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& form, const std::string& token,
@@ -389,19 +394,14 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
     call.remoteAddress = remoteAddress;
     if (needsToken) {
       call.tokenHash = tokenHash;
-      auto session = tx.LiveSession(call.tokenHash, call.now);
+      // A writer locks the account as it reads it, so it sees balances no other request is changing.
+      auto found = tx.LiveSessionAccount(call.tokenHash, call.now, route->write);
       const TokenKind wanted = route->access == Access::Session ? TokenKind::Session : TokenKind::TakeoverGrant;
-      if (!session || session->kind != wanted || session->deviceId != *deviceId) {
+      if (!found || found->session.kind != wanted || found->session.deviceId != *deviceId) {
         reply = Unauthorised(kRefusedToken);
         return;
       }
-      // Lock before reading, so a writer sees the balances no other request is changing.
-      if (route->write) tx.LockAccount(session->accountId);
-      auto account = tx.AccountById(session->accountId);
-      if (!account) {
-        reply = Unauthorised(kRefusedToken);
-        return;
-      }
+      const Account* account = &found->account;
       // The form's account fields must agree with the token; they never choose the account.
       const bool aidMismatch = !aid->empty() && *aid != account->aid;
       const bool emailMismatch = !account->guest && !Trim(*emailId).empty() &&
@@ -410,8 +410,8 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
         reply = Unauthorised(kRefusedToken);
         return;
       }
-      call.session = *session;
-      call.account = *account;
+      call.session = std::move(found->session);
+      call.account = std::move(found->account);
     }
     reply = route->handler(call);
     afterCommit = std::move(call.afterCommit);
@@ -435,7 +435,7 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
   }
   if (reply.value("status", "") == "S") {
     AddAppConfig(reply, false);
-    if (needsToken) reply["user_settings"] = {{"no_ads", rules.noAds}};
+    if (needsToken) reply["user_settings"] = userSettings;
   }
   return {200, reply};
 }

@@ -88,6 +88,10 @@ class GameServer {
   ContentHost content;
   RouteTable routes;
   std::unique_ptr<ServerContext> context;
+  // What every "S" reply carries and only the rules decide, serialised once: app_config without
+  // and with the forced update, and user_settings.
+  Reply appConfig[2];
+  Reply userSettings;
   std::string tlsCertPem;
   std::string tlsKeyPem;
   ConnectionDeadlines deadlines;

@@ -37,7 +37,7 @@ Reply GetDashboardDetails(Call& call) {
   r["energy_balance"] = call.account.cans;
   r["referral_details"] = ReferralDetails(call);
   r["upgr"] = UpgradeList(call);
-  r["settings"] = rules.settings;
+  r["settings"] = call.server.settingsJson;
   r["onboarding"] = call.account.onboardingDone ? "N" : "Y";
   return r;
 }

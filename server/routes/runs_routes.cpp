@@ -156,14 +156,12 @@ Reply UpdateScore(Call& call) {
   auto character = call.tx.CharacterById(run->characterId);
   if (!character) return Refused("This run is not known.");
 
-  call.tx.AddToWallet(call.account.id, result->coins, 0);
+  call.tx.CreditRun(call.account.id, result->coins, result->score, result->distance, *onboarding == "Y");
   const int oldLevel = ComputeXp(rules, character->xp).level;
   character->xp += result->xp;
   character->energy = std::max(0, character->energy - rules.energyPerRun);
   character->damage = static_cast<int>(std::min<int64_t>(100, character->damage + rules.damagePerRun * result->damage));
   call.tx.UpdateCharacter(*character);
-  call.tx.RaiseBests(call.account.id, result->score, result->distance);
-  if (*onboarding == "Y") call.tx.SetOnboardingDone(call.account.id);
   if (!missionsText->empty()) {
     const json report = json::parse(*missionsText, nullptr, false);
     if (report.is_object()) ApplyRunMissions(call, report, {result->rideTime, result->distance});

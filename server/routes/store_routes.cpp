@@ -148,13 +148,13 @@ Reply Upgrade(Call& call) {
     call.tx.Discard();
     return Refused("Please try again.");
   }
-  const Reply record = UpgradeRecord(*def, level + 1);
+  const UpgradeView view = ViewUpgrade(*def, level + 1);
   Reply r = Done(def->title + " upgraded!");
-  r["c_level"] = record["c_level"];
-  r["p_p"] = record["p_percent"];
-  r["upgr_cost"] = record["upgr_cost"];
-  r["cs_btn"] = record["cs_btn"];
-  r["p_dur"] = record["p_dur"];
+  r["c_level"] = view.level;
+  r["p_p"] = view.percent;
+  r["upgr_cost"] = view.cost;
+  r["cs_btn"] = view.CanUpgrade() ? "Y" : "N";
+  r["p_dur"] = view.duration;
   r["coin_balance"] = call.account.coins - cost;
   return r;
 }

@@ -1,5 +1,6 @@
 #include "server/routes/views.hpp"
 
+#include "server/http/json_writer.hpp"
 #include "server/rules/progression.hpp"
 #include "server/security/crypto.hpp"
 
@@ -11,6 +12,8 @@ namespace {
 constexpr std::size_t kMinNickname = 3;
 constexpr std::size_t kMaxNickname = 16;
 constexpr int64_t kDaySeconds = 86400;
+constexpr std::size_t kCharDetailsBytes = 960;   // a character record is ~850 bytes
+constexpr std::size_t kSmallRecordBytes = 192;   // the fixed keys and numbers of a small record
 
 // The keys of the look in the game's order; a missing look is 0, a missing board the default 25.
 constexpr const char* kLookKeys[] = {"board", "top_dress", "bottom_dress", "back", "face",  "glass",   "head",
@@ -34,41 +37,46 @@ Reply CharDetails(const Rules& rules, const Character& c) {
   const CharacterTemplate* found = rules.FindCharacter(c.templateKey);
   const CharacterTemplate& t = found ? *found : kUnknown;
   const XpProgress xp = ComputeXp(rules, c.xp);
-  Reply r = Reply::object();
-  r["tradeable_type"] = t.tradeableType;
-  r["pic_url"] = t.picUrl;
-  r["unit_type"] = c.unitType;
-  r["unit_id"] = c.unitId;
-  r["gender"] = t.gender;
-  r["xp_level"] = xp.level;
-  r["c_xp"] = xp.inLevel;
-  r["t_xp"] = xp.levelSpan;
-  r["p_p"] = xp.percent;
-  r["d_xp"] = xp.text;
-  r["rarity"] = t.rarity;
-  r["char_name"] = t.charName;
+  // Sent with every dashboard: written straight as text.
+  JsonWriter r(kCharDetailsBytes);
+  r.Field("tradeable_type", t.tradeableType)
+      .Field("pic_url", t.picUrl)
+      .Field("unit_type", c.unitType)
+      .Field("unit_id", c.unitId)
+      .Field("gender", t.gender)
+      .Field("xp_level", xp.level)
+      .Field("c_xp", xp.inLevel)
+      .Field("t_xp", xp.levelSpan)
+      .Field("p_p", xp.percent)
+      .Field("d_xp", xp.text)
+      .Field("rarity", t.rarity)
+      .Field("char_name", t.charName);
   for (const char* key : kLookKeys) {
     const auto it = t.looks.find(key);
-    r[key] = it != t.looks.end() ? it->second : (std::string_view(key) == "board" ? kDefaultBoard : 0);
+    r.Field(key, it != t.looks.end() ? it->second : (std::string_view(key) == "board" ? kDefaultBoard : 0));
   }
-  Reply attr = Reply::object();
-  attr["agility"] = Attr(t, "agility");
-  attr["stamina"] = Attr(t, "stamina");
-  attr["energy"] = c.energy;
-  attr["durability"] = Attr(t, "durability");
-  attr["speed"] = Attr(t, "speed");
-  attr["damage"] = c.damage;
-  r["attr"] = attr;
-  r["repair_cost"] = RepairCost(rules, c.damage);
-  r["cs_btn"] = c.damage > 0 ? "Y" : "N";
-  r["e_cs_btn"] = c.energy < 100 ? "Y" : "N";
-  r["animations"] = t.animations.is_object() ? t.animations : Reply::object();
+  r.Open("attr")
+      .Field("agility", Attr(t, "agility"))
+      .Field("stamina", Attr(t, "stamina"))
+      .Field("energy", c.energy)
+      .Field("durability", Attr(t, "durability"))
+      .Field("speed", Attr(t, "speed"))
+      .Field("damage", c.damage)
+      .Close();
+  r.Field("repair_cost", RepairCost(rules, c.damage))
+      .Field("cs_btn", c.damage > 0 ? "Y" : "N")
+      .Field("e_cs_btn", c.energy < 100 ? "Y" : "N");
+  if (t.animations.is_object()) {
+    r.Field("animations", t.animations);
+  } else {
+    r.Open("animations").Close();
+  }
   for (const char* key : kMeshKeys) {
     const auto it = t.meshes.find(key);
-    r[key] = it != t.meshes.end() && it->second;
+    r.Flag(key, it != t.meshes.end() && it->second);
   }
-  r["batch_id"] = t.batchId;
-  return r;
+  r.Field("batch_id", t.batchId);
+  return r.Finish();
 }
 
 Reply OwnedChar(const Rules& rules, const Character& c) {
@@ -100,30 +108,30 @@ std::pair<std::string, std::string> NicknameChange(const Rules& rules, const Acc
 
 Reply PlayerDetails(const Rules& rules, const Account& account, int64_t now) {
   const auto [canChange, remaining] = NicknameChange(rules, account, now);
-  Reply r = Reply::object();
-  r["nickname"] = account.nickname;
-  r["coin_balance"] = account.coins;
-  r["cs_btn"] = canChange;
-  r["rem_time"] = remaining;
-  return r;
+  JsonWriter r(kSmallRecordBytes);
+  r.Field("nickname", account.nickname)
+      .Field("coin_balance", account.coins)
+      .Field("cs_btn", canChange)
+      .Field("rem_time", remaining);
+  return r.Finish();
 }
 
 Reply ReferralDetails(Call& call) {
   const Rules& rules = call.rules();
-  const int64_t unclaimed = call.tx.UnclaimedReferralBonus(call.account.id);
+  const ReferralTotals referrals = call.tx.ReferralSummary(call.account.id);
   std::string share = rules.shareText;
   const auto at = share.find("{code}");
   if (at != std::string::npos) share.replace(at, 6, call.account.referralCode);
-  Reply r = Reply::object();
-  r["r_code"] = call.account.referralCode;
-  r["r_count"] = call.tx.ReferralCount(call.account.id);
-  r["claim_btn"] = unclaimed > 0 ? "Y" : "N";
-  r["is_redeemed"] = call.account.referredBy != 0 ? "Y" : "N";
-  r["share_txt"] = share;
-  r["r_bonus"] = unclaimed;
-  r["note"] = rules.referralNote;
-  r["trans_id"] = call.account.referralTransId;
-  return r;
+  JsonWriter r(kSmallRecordBytes + share.size() + rules.referralNote.size());
+  r.Field("r_code", call.account.referralCode)
+      .Field("r_count", referrals.count)
+      .Field("claim_btn", referrals.unclaimed > 0 ? "Y" : "N")
+      .Field("is_redeemed", call.account.referredBy != 0 ? "Y" : "N")
+      .Field("share_txt", share)
+      .Field("r_bonus", referrals.unclaimed)
+      .Field("note", rules.referralNote)
+      .Field("trans_id", call.account.referralTransId);
+  return r.Finish();
 }
 
 int UpgradeLevel(const std::map<int, int>& levels, int id) {
@@ -131,21 +139,30 @@ int UpgradeLevel(const std::map<int, int>& levels, int id) {
   return it == levels.end() ? 1 : it->second;
 }
 
+UpgradeView ViewUpgrade(const UpgradeDef& def, int level) {
+  UpgradeView v;
+  v.top = static_cast<int>(def.levels.size());
+  v.level = std::clamp(level, 1, v.top);
+  v.cost = v.level < v.top ? def.levels[static_cast<std::size_t>(v.level)].first : 0;
+  v.percent = v.level * 100 / v.top;
+  v.duration = def.levels[static_cast<std::size_t>(v.level - 1)].second;
+  return v;
+}
+
 Reply UpgradeRecord(const UpgradeDef& def, int level) {
-  const int top = static_cast<int>(def.levels.size());
-  level = std::clamp(level, 1, top);
-  Reply r = Reply::object();
-  r["id"] = def.id;
-  r["title"] = def.title;
-  r["desc"] = def.desc;
-  r["upgr_cost"] = level < top ? def.levels[static_cast<std::size_t>(level)].first : 0;
-  r["c_level"] = level;
-  r["t_level"] = top;
-  r["p_percent"] = level * 100 / top;
-  r["btn_status"] = level < top ? 1 : 0;
-  r["cs_btn"] = level < top ? "Y" : "N";
-  r["p_dur"] = def.levels[static_cast<std::size_t>(level - 1)].second;
-  return r;
+  const UpgradeView v = ViewUpgrade(def, level);
+  JsonWriter r(kSmallRecordBytes + def.title.size() + def.desc.size());
+  r.Field("id", def.id)
+      .Field("title", def.title)
+      .Field("desc", def.desc)
+      .Field("upgr_cost", v.cost)
+      .Field("c_level", v.level)
+      .Field("t_level", v.top)
+      .Field("p_percent", v.percent)
+      .Field("btn_status", v.CanUpgrade() ? 1 : 0)
+      .Field("cs_btn", v.CanUpgrade() ? "Y" : "N")
+      .Field("p_dur", v.duration);
+  return r.Finish();
 }
 
 Reply UpgradeList(Call& call) {

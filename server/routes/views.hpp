@@ -6,7 +6,7 @@ namespace tls {
 
 // Records several endpoints share, built exactly with the keys the game reads.
 
-/// The full character record (every key, in the game's order).
+/// The full character record (every key, in the game's order), as text to send (`RawJson`).
 Reply CharDetails(const Rules& rules, const Character& character);
 /// One entry of the owned-character list.
 Reply OwnedChar(const Rules& rules, const Character& character);
@@ -15,9 +15,20 @@ std::optional<Character> SelectedCharacter(Call& call);
 
 /// "Y" when the nickname may be changed now; the text telling when it may be changed again.
 std::pair<std::string, std::string> NicknameChange(const Rules& rules, const Account& account, int64_t now);
+// The records below are sent as text (`RawJson`), not read back.
 Reply PlayerDetails(const Rules& rules, const Account& account, int64_t now);
-
 Reply ReferralDetails(Call& call);
+
+/// An upgrade at a level (clamped to the ladder), as the game shows it.
+struct UpgradeView {
+  int level = 1;
+  int top = 1;
+  int64_t cost = 0;  // coins to reach the next level; 0 at the top
+  int percent = 0;
+  int duration = 0;  // s
+  bool CanUpgrade() const { return level < top; }
+};
+UpgradeView ViewUpgrade(const UpgradeDef& def, int level);
 Reply UpgradeRecord(const UpgradeDef& def, int level);
 Reply UpgradeList(Call& call);
 /// The account's current level of an upgrade (1 until bought).

@@ -1,6 +1,7 @@
 #include "server/store/sql_statements.hpp"
 
 #include <array>
+#include <string>
 
 namespace tls {
 namespace {
@@ -15,6 +16,14 @@ namespace {
 #define CHARACTER_COLUMNS "id, account_id, unit_id, unit_type, template_key, xp, energy, damage"
 #define RUN_COLUMNS "game_id, account_id, character_id, opened_at, closed_at, state, ded_value, cans_charged, score, reply"
 #define MISSION_COLUMNS "account_id, period, mission_id, progress, status, trans_id"
+// A session and its account in one read: every session request starts with it.
+#define SESSION_ACCOUNT                                                                                    \
+  "SELECT s.token_hash, s.account_id, s.device_id, s.kind, s.created_at, s.expires_at, a.id, a.aid, "      \
+  "COALESCE(a.email, ''), a.device_id, a.guest, a.nickname, a.age, a.coins, a.cans, a.selected_character, " \
+  "a.nickname_changed_at, a.referral_code, COALESCE(a.referred_by, 0), a.referral_trans_id, a.fcm, "       \
+  "a.onboarding_done, a.high_score, a.longest_distance, a.created_at "                                     \
+  "FROM sessions s JOIN accounts a ON a.id = s.account_id "                                                \
+  "WHERE s.token_hash = ?1 AND s.revoked = 0 AND s.expires_at > ?2"
 
 constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatements = {
     // LockAccount (the Postgres text adds FOR UPDATE; SQLite's write transactions hold the lock)
@@ -42,13 +51,13 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "UPDATE accounts SET email = ?2, guest = 0 WHERE id = ?1 AND guest = 1",
     // SetSelectedCharacter
     "UPDATE accounts SET selected_character = ?2 WHERE id = ?1",
-    // SetOnboardingDone
-    "UPDATE accounts SET onboarding_done = 1 WHERE id = ?1",
     // SetFcm
     "UPDATE accounts SET fcm = ?2 WHERE id = ?1",
-    // RaiseBests
-    "UPDATE accounts SET high_score = CASE WHEN ?2 > high_score THEN ?2 ELSE high_score END, "
-    "longest_distance = CASE WHEN ?3 > longest_distance THEN ?3 ELSE longest_distance END WHERE id = ?1",
+    // CreditRun: a run's coins, the bests it may raise and the end of onboarding, in one write
+    "UPDATE accounts SET coins = coins + ?2, "
+    "high_score = CASE WHEN ?3 > high_score THEN ?3 ELSE high_score END, "
+    "longest_distance = CASE WHEN ?4 > longest_distance THEN ?4 ELSE longest_distance END, "
+    "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END WHERE id = ?1 AND coins + ?2 >= 0",
     // SetReferredBy
     "UPDATE accounts SET referred_by = ?2 WHERE id = ?1 AND referred_by IS NULL",
     // SetReferralTransId
@@ -56,9 +65,10 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     // InsertSession
     "INSERT INTO sessions (token_hash, account_id, device_id, kind, created_at, expires_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-    // LiveSession
-    "SELECT token_hash, account_id, device_id, kind, created_at, expires_at FROM sessions "
-    "WHERE token_hash = ?1 AND revoked = 0 AND expires_at > ?2",
+    // SessionAccount
+    SESSION_ACCOUNT,
+    // SessionAccountForUpdate (the Postgres text adds FOR UPDATE OF a)
+    SESSION_ACCOUNT,
     // RevokeSession
     "UPDATE sessions SET revoked = 1 WHERE token_hash = ?1",
     // RevokeAccountSessions
@@ -125,10 +135,9 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "ON CONFLICT DO NOTHING",
     // InsertReferral
     "INSERT INTO referrals (referrer, referee, bonus, created_at) VALUES (?1, ?2, ?3, ?4)",
-    // ReferralCount
-    "SELECT COUNT(*) FROM referrals WHERE referrer = ?1",
-    // UnclaimedReferralBonus
-    "SELECT COALESCE(SUM(bonus), 0) FROM referrals WHERE referrer = ?1 AND claimed = 0",
+    // ReferralSummary
+    "SELECT COUNT(*), COALESCE(SUM(CASE WHEN claimed = 0 THEN bonus ELSE 0 END), 0) FROM referrals "
+    "WHERE referrer = ?1",
     // ClaimReferralBonus
     "UPDATE referrals SET claimed = 1 WHERE referrer = ?1 AND claimed = 0 RETURNING bonus",
     // TopScores
@@ -176,12 +185,18 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
 #undef CHARACTER_COLUMNS
 #undef RUN_COLUMNS
 #undef MISSION_COLUMNS
+#undef SESSION_ACCOUNT
 
 }  // namespace
 
 std::string_view StatementText(Stmt id, SqlDialect dialect) {
-  if (id == Stmt::LockAccount && dialect == SqlDialect::Postgres) {
-    return "SELECT id FROM accounts WHERE id = ?1 FOR UPDATE";
+  if (dialect == SqlDialect::Postgres) {
+    // SQLite's one writer already keeps writers apart; PostgreSQL needs the row lock.
+    if (id == Stmt::LockAccount) return "SELECT id FROM accounts WHERE id = ?1 FOR UPDATE";
+    if (id == Stmt::SessionAccountForUpdate) {
+      static const std::string kLocked = std::string(kStatements[static_cast<int>(id)]) + " FOR UPDATE OF a";
+      return kLocked;
+    }
   }
   return kStatements[static_cast<int>(id)];
 }

@@ -27,29 +27,32 @@ using Params = std::vector<SqlValue>;
 
 SqlValue IdOrNull(int64_t id) { return id == 0 ? SqlValue{} : SqlValue{id}; }
 
-Account ReadAccount(const SqlRow& r) {
+/// The account columns of a row, starting at column `at`.
+Account ReadAccountAt(const SqlRow& r, std::size_t at) {
   Account a;
-  a.id = r.Int(0);
-  a.aid = r.Text(1);
-  a.email = r.Text(2);
-  a.deviceId = r.Text(3);
-  a.guest = r.Int(4) != 0;
-  a.nickname = r.Text(5);
-  a.age = r.Text(6);
-  a.coins = r.Int(7);
-  a.cans = r.Int(8);
-  a.selectedCharacter = r.Int(9);
-  a.nicknameChangedAt = r.Int(10);
-  a.referralCode = r.Text(11);
-  a.referredBy = r.Int(12);
-  a.referralTransId = r.Text(13);
-  a.fcm = r.Text(14);
-  a.onboardingDone = r.Int(15) != 0;
-  a.highScore = r.Int(16);
-  a.longestDistance = r.Int(17);
-  a.createdAt = r.Int(18);
+  a.id = r.Int(at + 0);
+  a.aid = r.Text(at + 1);
+  a.email = r.Text(at + 2);
+  a.deviceId = r.Text(at + 3);
+  a.guest = r.Int(at + 4) != 0;
+  a.nickname = r.Text(at + 5);
+  a.age = r.Text(at + 6);
+  a.coins = r.Int(at + 7);
+  a.cans = r.Int(at + 8);
+  a.selectedCharacter = r.Int(at + 9);
+  a.nicknameChangedAt = r.Int(at + 10);
+  a.referralCode = r.Text(at + 11);
+  a.referredBy = r.Int(at + 12);
+  a.referralTransId = r.Text(at + 13);
+  a.fcm = r.Text(at + 14);
+  a.onboardingDone = r.Int(at + 15) != 0;
+  a.highScore = r.Int(at + 16);
+  a.longestDistance = r.Int(at + 17);
+  a.createdAt = r.Int(at + 18);
   return a;
 }
+
+Account ReadAccount(const SqlRow& r) { return ReadAccountAt(r, 0); }
 
 Otp ReadOtp(const SqlRow& r) {
   Otp o;
@@ -119,13 +122,16 @@ std::vector<RankEntry> ReadRanks(const SqlResult& result) {
 class SqlTx final : public Tx {
  public:
   /// `connection` null: a transaction for a request that reads nothing; every statement fails.
-  explicit SqlTx(SqlConnection* connection) : connection(connection) {}
+  /// `rowLocks`: the backend lets writers run side by side, so accounts are locked row by row.
+  SqlTx(SqlConnection* connection, bool rowLocks) : connection(connection), rowLocks(rowLocks) {}
 
   bool Failed() const { return failed; }
   bool Discarded() const { return discarded; }
   const std::string& Error() const { return error; }
 
-  void LockAccount(int64_t accountId) override { Q(Stmt::LockAccount, {accountId}); }
+  void LockAccount(int64_t accountId) override {
+    if (rowLocks) Q(Stmt::LockAccount, {accountId});
+  }
   void Discard() override { discarded = true; }
 
   int64_t InsertAccount(const Account& a) override {
@@ -157,10 +163,13 @@ class SqlTx final : public Tx {
   void SetSelectedCharacter(int64_t accountId, int64_t characterId) override {
     Q(Stmt::SetSelectedCharacter, {accountId, characterId});
   }
-  void SetOnboardingDone(int64_t accountId) override { Q(Stmt::SetOnboardingDone, {accountId}); }
+  void SetOnboardingDone(int64_t accountId) override { CreditRun(accountId, 0, 0, 0, true); }
   void SetFcm(int64_t accountId, const std::string& fcm) override { Q(Stmt::SetFcm, {accountId, fcm}); }
   void RaiseBests(int64_t accountId, int64_t score, int64_t distance) override {
-    Q(Stmt::RaiseBests, {accountId, score, distance});
+    CreditRun(accountId, 0, score, distance, false);
+  }
+  bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, bool onboardingDone) override {
+    return Q(Stmt::CreditRun, {accountId, coins, score, distance, int64_t{onboardingDone}}).affected == 1;
   }
   bool SetReferredBy(int64_t accountId, int64_t referrer) override {
     return Q(Stmt::SetReferredBy, {accountId, referrer}).affected == 1;
@@ -175,8 +184,17 @@ class SqlTx final : public Tx {
                .affected == 1;
   }
   std::optional<Session> LiveSession(const std::string& tokenHash, int64_t now) override {
-    return One(Stmt::LiveSession, {tokenHash, now}, [](const SqlRow& r) {
-      return Session{r.Text(0), r.Int(1), r.Text(2), static_cast<TokenKind>(r.Int(3)), r.Int(4), r.Int(5)};
+    auto found = LiveSessionAccount(tokenHash, now, false);
+    if (!found) return std::nullopt;
+    return std::move(found->session);
+  }
+  std::optional<SessionAccount> LiveSessionAccount(const std::string& tokenHash, int64_t now,
+                                                   bool lockAccount) override {
+    const Stmt id = lockAccount && rowLocks ? Stmt::SessionAccountForUpdate : Stmt::SessionAccount;
+    return One(id, {tokenHash, now}, [](const SqlRow& r) {
+      return SessionAccount{
+          Session{r.Text(0), r.Int(1), r.Text(2), static_cast<TokenKind>(r.Int(3)), r.Int(4), r.Int(5)},
+          ReadAccountAt(r, 6)};
     });
   }
   void RevokeSession(const std::string& tokenHash) override { Q(Stmt::RevokeSession, {tokenHash}); }
@@ -278,9 +296,11 @@ class SqlTx final : public Tx {
   void InsertReferral(int64_t referrer, int64_t referee, int64_t bonus, int64_t now) override {
     Q(Stmt::InsertReferral, {referrer, referee, bonus, now});
   }
-  int64_t ReferralCount(int64_t referrer) override { return Scalar(Stmt::ReferralCount, {referrer}); }
-  int64_t UnclaimedReferralBonus(int64_t referrer) override {
-    return Scalar(Stmt::UnclaimedReferralBonus, {referrer});
+  int64_t ReferralCount(int64_t referrer) override { return ReferralSummary(referrer).count; }
+  int64_t UnclaimedReferralBonus(int64_t referrer) override { return ReferralSummary(referrer).unclaimed; }
+  ReferralTotals ReferralSummary(int64_t referrer) override {
+    const SqlResult r = Q(Stmt::ReferralSummary, {referrer});
+    return r.rows.empty() ? ReferralTotals{} : ReferralTotals{r.rows[0].Int(0), r.rows[0].Int(1)};
   }
   int64_t ClaimReferralBonus(int64_t referrer) override {
     int64_t sum = 0;
@@ -366,6 +386,7 @@ class SqlTx final : public Tx {
   }
 
   SqlConnection* connection;
+  bool rowLocks;
   bool failed = false;
   bool discarded = false;
   std::string error;
@@ -403,7 +424,7 @@ StoreError SqlStore::Run(TxMode mode, const std::function<void(Tx&)>& work) {
   switch (mode) {
     case TxMode::NoData: {
       // A request that reads nothing gets a transaction without a connection: any statement fails.
-      SqlTx tx(nullptr);
+      SqlTx tx(nullptr, false);
       work(tx);
       return tx.Failed() ? StoreError::Unavailable : StoreError::None;
     }
@@ -423,7 +444,7 @@ StoreError SqlStore::RunAlone(bool write, const std::function<void(Tx&)>& work) 
     // A connection that cannot start a transaction is dropped rather than returned to the pool.
     return StoreError::Unavailable;
   }
-  SqlTx tx(connection.get());
+  SqlTx tx(connection.get(), dialect == SqlDialect::Postgres);
   work(tx);
   if (tx.Failed() || tx.Discarded()) {
     if (tx.Failed()) std::fprintf(stderr, "store: transaction failed: %s\n", tx.Error().c_str());
@@ -469,7 +490,7 @@ void SqlStore::Finish(Job* job, int state) {
 
 bool SqlStore::RunJob(Job& job) {
   if (writer->Exec("SAVEPOINT request").status != SqlStatus::Ok) return false;
-  SqlTx tx(writer.get());
+  SqlTx tx(writer.get(), dialect == SqlDialect::Postgres);
   try {
     (*job.work)(tx);
   } catch (...) {

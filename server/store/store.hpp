@@ -104,6 +104,17 @@ struct RankEntry {
   std::string characterKey;  // catalogue key of the selected character, for the badge
 };
 
+/// A live session with the account it belongs to, read together.
+struct SessionAccount {
+  Session session;
+  Account account;
+};
+
+struct ReferralTotals {
+  int64_t count = 0;      // every referral the account made
+  int64_t unclaimed = 0;  // coins of the bonuses not yet claimed
+};
+
 /// Repositories of one transaction. A failed statement marks the transaction failed; later calls
 /// return empty results and the transaction is rolled back, so callers never act on partial writes.
 class Tx {
@@ -130,12 +141,19 @@ class Tx {
   virtual void SetOnboardingDone(int64_t accountId) = 0;
   virtual void SetFcm(int64_t accountId, const std::string& fcm) = 0;
   virtual void RaiseBests(int64_t accountId, int64_t score, int64_t distance) = 0;
+  /// Credits an accepted run in one write: its coins, the bests it raises, and the end of the
+  /// onboarding when `onboardingDone`. False when the balance would fall below zero.
+  virtual bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, bool onboardingDone) = 0;
   /// Records who referred the account; false when it already has a referrer.
   virtual bool SetReferredBy(int64_t accountId, int64_t referrer) = 0;
   virtual void SetReferralTransId(int64_t accountId, const std::string& transId) = 0;
 
   virtual bool InsertSession(const Session& session) = 0;
   virtual std::optional<Session> LiveSession(const std::string& tokenHash, int64_t now) = 0;
+  /// The live session of a token with its account. `lockAccount`: the account is also held
+  /// against other writers until the transaction ends, as `LockAccount` holds it.
+  virtual std::optional<SessionAccount> LiveSessionAccount(const std::string& tokenHash, int64_t now,
+                                                           bool lockAccount) = 0;
   virtual void RevokeSession(const std::string& tokenHash) = 0;
   virtual void RevokeAccountSessions(int64_t accountId) = 0;
   virtual bool HasSessionOnOtherDevice(int64_t accountId, const std::string& deviceId, int64_t now) = 0;
@@ -181,6 +199,7 @@ class Tx {
   virtual void InsertReferral(int64_t referrer, int64_t referee, int64_t bonus, int64_t now) = 0;
   virtual int64_t ReferralCount(int64_t referrer) = 0;
   virtual int64_t UnclaimedReferralBonus(int64_t referrer) = 0;
+  virtual ReferralTotals ReferralSummary(int64_t referrer) = 0;
   virtual int64_t ClaimReferralBonus(int64_t referrer) = 0;  // returns the coins claimed
 
   virtual std::vector<RankEntry> TopScores(int limit) = 0;

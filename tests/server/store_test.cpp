@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -239,9 +240,12 @@ TEST_P(StoreTest, ReferralBonusesAreClaimedOnce) {
     tx.InsertReferral(referrer, one, 150, 0);
     tx.InsertReferral(referrer, two, 150, 0);
     EXPECT_EQ(tx.ReferralCount(referrer), 2);
+    EXPECT_EQ(tx.ReferralSummary(one).count, 0);
     EXPECT_EQ(tx.UnclaimedReferralBonus(referrer), 300);
     EXPECT_EQ(tx.ClaimReferralBonus(referrer), 300);
     EXPECT_EQ(tx.ClaimReferralBonus(referrer), 0);
+    EXPECT_EQ(tx.ReferralSummary(referrer).count, 2);
+    EXPECT_EQ(tx.ReferralSummary(referrer).unclaimed, 0);
   });
 }
 
@@ -351,6 +355,60 @@ TEST_P(StoreTest, ParallelWritersOfOneAccountLoseNoUpdate) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(Read(id).nickname, std::to_string(kThreads * kEach));
+}
+
+TEST_P(StoreTest, ASessionIsReadWithItsAccountWhileLive) {
+  const int64_t id = NewAccount("dev", false, "a@b.com", 70);
+  Write([&](Tx& tx) {
+    tx.InsertSession({"h1", id, "dev", TokenKind::Session, 0, 100});
+    tx.InsertSession({"gone", id, "dev", TokenKind::Session, 0, 10});
+  });
+  Write([&](Tx& tx) {
+    const auto found = tx.LiveSessionAccount("h1", 50, true);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->session.deviceId, "dev");
+    EXPECT_EQ(found->account.id, id);
+    EXPECT_EQ(found->account.email, "a@b.com");
+    EXPECT_EQ(found->account.coins, 70);
+    EXPECT_FALSE(tx.LiveSessionAccount("gone", 50, false));
+    EXPECT_FALSE(tx.LiveSessionAccount("nope", 50, false));
+  });
+}
+
+// What a writer read of its account while holding it is still true when it writes: no update of
+// another request in between is lost.
+TEST_P(StoreTest, AWriterThatReadsItsAccountHoldsItUntilItCommits) {
+  constexpr int kThreads = 8;
+  const int64_t id = NewAccount("dev");
+  Write([&](Tx& tx) { tx.InsertSession({"h1", id, "dev", TokenKind::Session, 0, 100}); });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      const StoreError e = store->Run(true, [&](Tx& tx) {
+        const auto found = tx.LiveSessionAccount("h1", 50, true);
+        if (!found) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        tx.SetNickname(id, found->account.nickname + "a", 0);
+      });
+      EXPECT_EQ(e, StoreError::None);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(Read(id).nickname, std::string(kThreads, 'a'));
+}
+
+TEST_P(StoreTest, ARunIsCreditedInOneWrite) {
+  const int64_t id = NewAccount("dev", true, "", 100);
+  Write([&](Tx& tx) {
+    EXPECT_TRUE(tx.CreditRun(id, 12, 900, 150, false));
+    EXPECT_TRUE(tx.CreditRun(id, 0, 500, 300, true));  // bests never fall, each on its own
+    EXPECT_FALSE(tx.CreditRun(id, -1000, 0, 0, false));
+  });
+  const Account a = Read(id);
+  EXPECT_EQ(a.coins, 112);
+  EXPECT_EQ(a.highScore, 900);
+  EXPECT_EQ(a.longestDistance, 300);
+  EXPECT_TRUE(a.onboardingDone);
 }
 
 // Writers that queue together commit together: one failing request must fail alone, and the
