@@ -1,0 +1,62 @@
+#include "game/player/intro_state.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/tween/tweens.hpp"
+#include "game/frame/game_manager.hpp"
+#include "game/player/player_hooks.hpp"
+#include "game/player/player_state_factory.hpp"
+#include "game/player/player_state_machine.hpp"
+#include "game/player/surf_state.hpp"
+
+namespace {
+void TweenLocalXTo(PlayerStateMachine& ctx, tl::Transform* t, float x, float seconds, float delay) {
+  if (!t) return;
+  tl::Ref<tl::Transform> ref(t);
+  tl::Tweens::To([ref] { return ref ? ref->localPosition().x : 0.f; },
+                 [ref](float v) {
+                   if (!ref) return;
+                   glm::vec3 p = ref->localPosition();
+                   ref->SetLocalPosition({v, p.y, p.z});
+                 },
+                 x, seconds)
+      .SetDelay(delay)
+      .SetLink(ctx.LifeToken());
+}
+}  // namespace
+
+void IntroState::EnterState() {
+  const float d = GameManager::instance ? static_cast<float>(GameManager::instance->playerDirection) : 1.f;
+  TweenLocalXTo(_ctx, _ctx.MovableWave.Get(), d * PlayerStateMachine::kWaveRestX, kWaveSeconds, kWaveDelay);
+  TweenLocalXTo(_ctx, _ctx.ChasingElement.Get(), PlayerStateMachine::kEelRestX, kEelSeconds, kEelDelay);
+  GameManager::OnPlayerStateEvent.Raise(PlayerState::INTRO);
+  _ctx.playerRB().SetKinematic(true);
+  releaseTimer = _ctx.StartRoutine(ReleaseTimer());
+  PlayerStateMachine::Show(_ctx.surfTrails, true);
+  _ctx.PlaySound(SoundType::IntroJetSki);
+}
+
+void IntroState::UpdateState(Response) {
+  if (tl::GameObject* trails = _ctx.surfTrails.Get()) {
+    glm::vec3 p = trails->transform()->position();
+    trails->transform()->SetPosition({p.x, _ctx.transform()->position().y + SurfState::kTrailLift, SurfState::kTrailZ});
+  }
+}
+
+tl::Routine IntroState::ReleaseTimer() {
+  co_await tl::WaitForSeconds{kReleaseSeconds};
+  _ctx.PlayerAnim().SetTrigger("JetSki");
+  _ctx.playerRB().SetKinematic(false);
+  const bool tutorial = GameManager::instance && GameManager::instance->isOnBoarding;
+  if (!tutorial) PlayerHooks::World().OnIntroReleased();
+  if (_ctx.CurrentState() == this) SwitchState(_factory.Surf());
+}
+
+void IntroState::ExitState() {
+  GameManager* hub = GameManager::instance;
+  tl::GameObject* cam = hub ? hub->gamePlayCamera.Get() : nullptr;
+  if (auto* camera = cam ? cam->GetComponent<tl::Camera>() : nullptr) {
+    _ctx.camDefOrthoSize = camera->orthographicSize;
+    _ctx.camDefX = cam->transform()->position().x;
+  }
+}
