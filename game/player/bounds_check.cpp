@@ -52,6 +52,15 @@ void BoundsCheck::OnTriggerExit2D(tl::Collider2D* other) {
   if (std::abs(machine->playerRB().velocity().y) > kExitSplash) machine->Anim(SurferAnim::Splash).SetTrigger("ExitSplash");
 }
 
+void BoundsCheck::OnDisable() {
+  // A switched-off object gets no more contact callbacks, so its exit is taken here.
+  if (PlayerStateMachine* machine = Machine()) machine->SetInWater(false);
+}
+
+void FlyBoardBoundsCheck::OnDisable() {
+  if (PlayerStateMachine* machine = Machine()) machine->inFlyBoard = false;
+}
+
 void FlyBoardBoundsCheck::OnTriggerEnter2D(tl::Collider2D* other) {
   if (PlayerStateMachine* machine = Machine(); machine && other && other->CompareTag("Player")) machine->inFlyBoard = true;
 }

@@ -17,6 +17,8 @@ class BoundsCheck : public tl::Component {
   static void Describe(tl::FieldSet<BoundsCheck>& f) {}
   void OnTriggerEnter2D(tl::Collider2D* other) override;
   void OnTriggerExit2D(tl::Collider2D* other) override;
+  /// Switching the water off (on land) takes the surfer out of it.
+  void OnDisable() override;
 };
 
 /// The fly-board area: tells the surfer whether it is inside.
@@ -25,4 +27,5 @@ class FlyBoardBoundsCheck : public tl::Component {
   static void Describe(tl::FieldSet<FlyBoardBoundsCheck>& f) {}
   void OnTriggerEnter2D(tl::Collider2D* other) override;
   void OnTriggerExit2D(tl::Collider2D* other) override;
+  void OnDisable() override;
 };
