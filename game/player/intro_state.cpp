@@ -1,5 +1,6 @@
 #include "game/player/intro_state.hpp"
 
+#include "engine/core/clock.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/tween/tweens.hpp"
@@ -31,25 +32,29 @@ void IntroState::EnterState() {
   TweenLocalXTo(_ctx, _ctx.ChasingElement.Get(), PlayerStateMachine::kEelRestX, kEelSeconds, kEelDelay);
   GameManager::OnPlayerStateEvent.Raise(PlayerState::INTRO);
   _ctx.playerRB().SetKinematic(true);
-  releaseTimer = _ctx.StartRoutine(ReleaseTimer());
+  elapsed = 0.f;
   PlayerStateMachine::Show(_ctx.surfTrails, true);
   _ctx.PlaySound(SoundType::IntroJetSki);
 }
 
 void IntroState::UpdateState(Response) {
+  elapsed += tl::Time::deltaTime();
+  if (elapsed >= kReleaseSeconds) {
+    LetGo();
+    return;
+  }
   if (tl::GameObject* trails = _ctx.surfTrails.Get()) {
     glm::vec3 p = trails->transform()->position();
     trails->transform()->SetPosition({p.x, _ctx.transform()->position().y + SurfState::kTrailLift, SurfState::kTrailZ});
   }
 }
 
-tl::Routine IntroState::ReleaseTimer() {
-  co_await tl::WaitForSeconds{kReleaseSeconds};
+void IntroState::LetGo() {
   _ctx.PlayerAnim().SetTrigger("JetSki");
   _ctx.playerRB().SetKinematic(false);
   const bool tutorial = GameManager::instance && GameManager::instance->isOnBoarding;
   if (!tutorial) PlayerHooks::World().OnIntroReleased();
-  if (_ctx.CurrentState() == this) SwitchState(_factory.Surf());
+  SwitchState(_factory.Surf());
 }
 
 void IntroState::ExitState() {

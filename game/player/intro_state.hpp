@@ -1,5 +1,4 @@
 #pragma once
-#include "engine/core/routine.hpp"
 #include "game/player/player_base_state.hpp"
 
 /// The jet ski tows the surfer in while the wave and the eel take their places; 4 s after entry the
@@ -16,7 +15,9 @@ class IntroState : public PlayerBaseState {
   void UpdateState(Response response) override;
   void ExitState() override;
 
+  /// Seconds since entry.
+  float elapsed = 0.f;
+
  private:
-  tl::Routine ReleaseTimer();
-  tl::RoutineHandle releaseTimer;
+  void LetGo();
 };

@@ -136,8 +136,7 @@ void PlayerStateMachine::Awake() {
   if (presenter && presenter->characterObj()) {
     characterRef = presenter->characterRefPoints();
     if (!PlayerAnimator) PlayerAnimator = presenter->charcAnimator();
-    tl::Transform* board = boardPos && boardPos->childCount() > 0 ? boardPos->GetChild(0) : boardPos.Get();
-    presenter->SetPlayerToInGame(characterPos.Get(), board);
+    presenter->SetPlayerToInGame(CharacterSeat(), BoardSeat());
   } else {
     tl::Log::Warn("the surfer has no character to ride it (no selected character was built)");
   }
@@ -156,15 +155,21 @@ void PlayerStateMachine::Awake() {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayOnInGameSounds();
 }
 
+void PlayerStateMachine::AttachControl(SurfJoystick* control, tl::Transform* body, tl::GameObject* glow) {
+  joystick = control;
+  surfBtnTransform = body;
+  surfBtnGlow = glow;
+  if (body) {
+    glm::vec3 s = body->localScale();
+    body->SetLocalScale({std::abs(s.x) * Direction(), s.y, s.z});
+  }
+}
+
 void PlayerStateMachine::Start() {
   inWater = true;
   respawnCount = 0;
   response = Response::Release;
-  const int d = Direction();
-  if (tl::Transform* control = surfBtnTransform.Get()) {
-    glm::vec3 s = control->localScale();
-    control->SetLocalScale({s.x * d, s.y, s.z});
-  }
+  if (tl::Transform* control = surfBtnTransform.Get()) AttachControl(joystick.Get(), control, surfBtnGlow.Get());
   const int agility = GameDataManager::instance ? GameDataManager::instance->char_details.attr.agility : 0;
   _impulseValue = impulse_value = kDefaultImpulse + kImpulsePerAgility * agility;
   responseTime = response_value = kDefaultResponse - kResponsePerAgility * agility;
@@ -269,6 +274,16 @@ tl::Transform* PlayerStateMachine::SkatePos() const {
 }
 
 tl::Transform* PlayerStateMachine::playerTransform() const { return transform(); }
+
+tl::Transform* PlayerStateMachine::CharacterSeat() const {
+  tl::Transform* pos = characterPos.Get();
+  return pos && pos->childCount() > 0 ? pos->GetChild(0) : pos;
+}
+
+tl::Transform* PlayerStateMachine::BoardSeat() const {
+  tl::Transform* board = boardPos.Get();
+  return board && board->childCount() > 0 ? board->GetChild(0) : board;
+}
 
 StuntCurves* PlayerStateMachine::Curves() const { return curves_.Get(); }
 
@@ -819,7 +834,7 @@ void PlayerStateMachine::ResetCharacterOnRespawn() {
     GameManager* hub = GameManager::instance;
     auto* presenter = hub ? dynamic_cast<CharcMakerNAnim*>(hub->selectedCharcMakerNAnim.Get()) : nullptr;
     if (presenter && presenter->characterObj()) {
-      presenter->SetPlayerToInGame(characterPos.Get(), b->childCount() > 0 ? b->GetChild(0) : b);
+      presenter->SetPlayerToInGame(CharacterSeat(), BoardSeat());
     }
   }
   playerRB().SetVelocity({0.f, 0.f});

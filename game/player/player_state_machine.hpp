@@ -148,6 +148,11 @@ class PlayerStateMachine : public tl::Component, public ISurfer {
   tl::Transform* LandPos() const;
   tl::Transform* SkatePos() const;
   tl::Transform* playerTransform() const override;
+  /// Where the character sits: characterPos's first child when it has one (a seat that turns the
+  /// model onto the wave's axis), else characterPos.
+  tl::Transform* CharacterSeat() const;
+  /// Where the board lies: the board holder's first child, else the holder.
+  tl::Transform* BoardSeat() const;
   float ThrustValue() const { return _thrustValue; }
   float ImpulseValue() const { return _impulseValue; }
   void SetImpulseValue(float v) { _impulseValue = v; }
@@ -182,6 +187,10 @@ class PlayerStateMachine : public tl::Component, public ISurfer {
   void HideCharacterOnFall() override;
   void ResetCharacterOnRespawn() override;
   void SurfStateSwitchOnRespawn() override;
+
+  /// The on-screen control announces itself when it first shows: its body tilts and its glow fades
+  /// with the control's edges.
+  void AttachControl(SurfJoystick* control, tl::Transform* body, tl::GameObject* glow);
 
   // Operations of the states and the selector.
   void Tap();

@@ -3,11 +3,22 @@
 #include <algorithm>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "game/frame/game_manager.hpp"
+#include "game/player/player_state_machine.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefab/component_registry.hpp"
 
 void SurfJoystick::Describe(tl::FieldSet<SurfJoystick>& f) { f.Field("travel", &SurfJoystick::travel); }
 TL_REGISTER_COMPONENT(SurfJoystick);
+
+void SurfJoystick::Start() {
+  GameManager* hub = GameManager::instance;
+  auto* surfer = hub ? dynamic_cast<PlayerStateMachine*>(hub->playerStateMachine.Get()) : nullptr;
+  if (!surfer) return;
+  tl::Transform* glow = transform()->Find("Glow");
+  surfer->AttachControl(this, transform(), glow ? glow->gameObject() : nullptr);
+}
 
 void SurfJoystick::OnPointerDown(tl::PointerEventData& data) {
   held_ = true;

@@ -26,6 +26,7 @@ class SurfJoystick : public tl::Component,
   void OnPointerUp(tl::PointerEventData& data) override;
   void OnInitializePotentialDrag(tl::PointerEventData& data) override;
   void OnDrag(tl::PointerEventData& data) override;
+  void Start() override;
   void OnDisable() override;
 
  private:
