@@ -164,6 +164,8 @@ class IStuntSelector {
   virtual void OnStuntCompleted() = 0;
   /// Disables every usable stunt button.
   virtual void DisableActiveStuntButtons() = 0;
+  /// Sets the energy bar (0 to 1) as the world's distance counter fills it.
+  virtual void SetEnergySliderValue(float) {}
 };
 
 /// The in-run HUD as the surfer uses it.
