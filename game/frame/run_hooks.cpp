@@ -1,23 +1,26 @@
-#include "game/player/player_hooks.hpp"
+#include "game/frame/run_hooks.hpp"
 
-#include "engine/platform/log.hpp"
-#include "game/frame/game_manager.hpp"
+#include "game/frame/hook_fallback.hpp"
 
 namespace {
 
-/// Logs once per missing service, when it is first asked for.
-class Missing {
- public:
-  explicit Missing(const char* what) : what_(what) {}
-  void Note() {
-    if (warned_) return;
-    warned_ = true;
-    tl::Log::Warn("the run has no ", what_, " yet; its calls from the surfer do nothing");
-  }
+using Missing = WarnOnce;
 
- private:
-  const char* what_;
-  bool warned_ = false;
+struct NoSurfer : ISurfer {
+  Missing missing{"surfer (GameManager::playerStateMachine)"};
+  PlayerState CurrentPlayerState() const override { return missing.Note(), PlayerState::INTRO; }
+  Stunt customStunt() const override { return missing.Note(), Stunt::NONE; }
+  bool InWater() const override { return missing.Note(), true; }
+  bool FlyBoardStateSwitch() override { return missing.Note(), false; }
+  void FallStateSwitch() override { missing.Note(); }
+  void ToggleOnPowerUpCollected(PowerUpType, bool) override { missing.Note(); }
+  void SetShieldStatus(bool) override { missing.Note(); }
+  tl::Transform* playerTransform() const override { return missing.Note(), nullptr; }
+  tl::Transform* CharacterBaseHolder() const override { return missing.Note(), nullptr; }
+  tl::Transform* SurfPos() const override { return missing.Note(), nullptr; }
+  void HideCharacterOnFall() override { missing.Note(); }
+  void ResetCharacterOnRespawn() override { missing.Note(); }
+  void SurfStateSwitchOnRespawn() override { missing.Note(); }
 };
 
 struct NoWorld : IRunWorld {
@@ -58,43 +61,39 @@ struct NoHud : IRunHud {
   void SetShieldDisable() override { missing.Note(); }
 };
 
-template <class I, class Default>
-I& Pick(ServiceHook<I> GameManager::*hook, Default& fallback) {
-  GameManager* hub = GameManager::instance;
-  if (hub) {
-    if (I* impl = (hub->*hook).Get()) return *impl;
-  }
-  return fallback;
-}
-
 }  // namespace
 
-IRunWorld& PlayerHooks::World() {
+ISurfer& RunHooks::Surfer() {
+  static NoSurfer fallback;
+  return HookOrFallback(&GameManager::playerStateMachine, fallback);
+}
+
+IRunWorld& RunHooks::World() {
   static NoWorld fallback;
-  return Pick(&GameManager::runWorld, fallback);
+  return HookOrFallback(&GameManager::runWorld, fallback);
 }
 
-IRunParticles& PlayerHooks::Particles() {
+IRunParticles& RunHooks::Particles() {
   static NoParticles fallback;
-  return Pick(&GameManager::runParticles, fallback);
+  return HookOrFallback(&GameManager::runParticles, fallback);
 }
 
-IScorePopup& PlayerHooks::ScorePopup() {
+IScorePopup& RunHooks::ScorePopup() {
   static NoScorePopup fallback;
-  return Pick(&GameManager::scorePopup, fallback);
+  return HookOrFallback(&GameManager::scorePopup, fallback);
 }
 
-IMissionReports& PlayerHooks::Missions() {
+IMissionReports& RunHooks::Missions() {
   static NoMissions fallback;
-  return Pick(&GameManager::missionReports, fallback);
+  return HookOrFallback(&GameManager::missionReports, fallback);
 }
 
-IStuntSelector& PlayerHooks::StuntSelection() {
+IStuntSelector& RunHooks::StuntSelection() {
   static NoStuntSelector fallback;
-  return Pick(&GameManager::stuntSelection, fallback);
+  return HookOrFallback(&GameManager::stuntSelection, fallback);
 }
 
-IRunHud& PlayerHooks::Hud() {
+IRunHud& RunHooks::Hud() {
   static NoHud fallback;
-  return Pick(&GameManager::runHud, fallback);
+  return HookOrFallback(&GameManager::runHud, fallback);
 }

@@ -8,7 +8,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/tween/tweens.hpp"
 #include "game/frame/game_manager.hpp"
-#include "game/player/player_hooks.hpp"
+#include "game/frame/run_hooks.hpp"
 #include "game/player/smooth_damp.hpp"
 
 void FollowObject::Describe(tl::FieldSet<FollowObject>& f) {
@@ -56,7 +56,7 @@ void FollowObject::OnPlayerState(PlayerState state) {
 }
 
 void FollowObject::LateUpdate() {
-  if (PlayerHooks::World().ObstacleMovmentCase() == MovmentCaseType::WAIT_FOR_RESPAWN) return;
+  if (RunHooks::World().ObstacleMovmentCase() == MovmentCaseType::WAIT_FOR_RESPAWN) return;
   tl::Transform* followed = _player.Get();
   if (!followed) {
     GameManager* hub = GameManager::instance;

@@ -4,7 +4,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/game_object.hpp"
 #include "game/frame/game_manager.hpp"
-#include "game/player/player_hooks.hpp"
+#include "game/frame/run_hooks.hpp"
 #include "game/player/player_state_machine.hpp"
 #include "game/player/smooth_damp.hpp"
 
@@ -32,12 +32,12 @@ void FallState::EnterState() {
   } else {
     _ctx.playerRB().SetVelocity({0.f, 0.f});
   }
-  PlayerHooks::Particles().DisableVfx();
+  RunHooks::Particles().DisableVfx();
   if (_ctx.respawnCount > 0) {
     _ctx.ResetStuntValues();
-    PlayerHooks::StuntSelection().DisableActiveStuntButtons();
-    const float distance = PlayerHooks::StuntSelection().EnergyBarValue() * kEnergySpan;
-    PlayerHooks::World().SetEnergyDistance(distance, distance + kEnergyStep);
+    RunHooks::StuntSelection().DisableActiveStuntButtons();
+    const float distance = RunHooks::StuntSelection().EnergyBarValue() * kEnergySpan;
+    RunHooks::World().SetEnergyDistance(distance, distance + kEnergyStep);
     _ctx.savedStunt = Stunt::NONE;
   }
 }

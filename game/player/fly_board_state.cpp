@@ -4,7 +4,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/physics/collider_2d.hpp"
 #include "game/frame/game_manager.hpp"
-#include "game/player/player_hooks.hpp"
+#include "game/frame/run_hooks.hpp"
 #include "game/player/player_state_factory.hpp"
 #include "game/player/player_state_machine.hpp"
 #include "game/player/run_state.hpp"
@@ -23,7 +23,7 @@ void SetTriggers(PlayerStateMachine& ctx, bool trigger) {
 void FlyBoardState::EnterState() {
   GameManager::OnPlayerStateEvent.Raise(PlayerState::FLYBOARD);
   _ctx.PlayerAnim().SetBool("FlyBoard", true);
-  PlayerHooks::Particles().FlyBoard(true, true);
+  RunHooks::Particles().FlyBoard(true, true);
   const float d = GameManager::instance ? static_cast<float>(GameManager::instance->playerDirection) : 1.f;
   if (tl::Transform* holder = _ctx.CharacterBaseHolder()) holder->SetEulerAngles({0.f, 0.f, d * kTilt});
   PlayerStateMachine::Show(_ctx.flyBoardBounds, true);
@@ -35,7 +35,7 @@ void FlyBoardState::EnterState() {
 void FlyBoardState::ResponseState(Response response) {
   const bool held = response == Response::Tap;
   _ctx.PlayerAnim().SetBool("FlyBoard", held);
-  PlayerHooks::Particles().FlyBoard(true, held);
+  RunHooks::Particles().FlyBoard(true, held);
 }
 
 void FlyBoardState::UpdateState(Response) { CheckSwitchStates(); }
@@ -81,7 +81,7 @@ void FlyBoardState::ExitState() {
   SetTriggers(_ctx, false);
   _ctx.PlayerAnim().SetBool("FlyBoard", false);
   _ctx.PlayerAnim().SetTrigger("FlyBoardEnd");
-  PlayerHooks::Particles().FlyBoard(false, false);
+  RunHooks::Particles().FlyBoard(false, false);
   if (tl::Collider2D* ground = _ctx.groundCol.Get()) {
     glm::vec3 p = ground->transform()->position();
     ground->transform()->SetPosition({p.x, kGroundColliderY, p.z});

@@ -3,33 +3,17 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/tween/tweens.hpp"
 #include "game/frame/game_manager.hpp"
-#include "game/player/player_hooks.hpp"
+#include "game/frame/run_hooks.hpp"
 #include "game/player/player_state_factory.hpp"
 #include "game/player/player_state_machine.hpp"
 #include "game/player/surf_state.hpp"
 
-namespace {
-void TweenLocalXTo(PlayerStateMachine& ctx, tl::Transform* t, float x, float seconds, float delay) {
-  if (!t) return;
-  tl::Ref<tl::Transform> ref(t);
-  tl::Tweens::To([ref] { return ref ? ref->localPosition().x : 0.f; },
-                 [ref](float v) {
-                   if (!ref) return;
-                   glm::vec3 p = ref->localPosition();
-                   ref->SetLocalPosition({v, p.y, p.z});
-                 },
-                 x, seconds)
-      .SetDelay(delay)
-      .SetLink(ctx.LifeToken());
-}
-}  // namespace
 
 void IntroState::EnterState() {
   const float d = GameManager::instance ? static_cast<float>(GameManager::instance->playerDirection) : 1.f;
-  TweenLocalXTo(_ctx, _ctx.MovableWave.Get(), d * PlayerStateMachine::kWaveRestX, kWaveSeconds, kWaveDelay);
-  TweenLocalXTo(_ctx, _ctx.ChasingElement.Get(), PlayerStateMachine::kEelRestX, kEelSeconds, kEelDelay);
+  _ctx.TweenLocalX(_ctx.MovableWave.Get(), d * PlayerStateMachine::kWaveRestX, kWaveSeconds, kWaveDelay);
+  _ctx.TweenLocalX(_ctx.ChasingElement.Get(), PlayerStateMachine::kEelRestX, kEelSeconds, kEelDelay);
   GameManager::OnPlayerStateEvent.Raise(PlayerState::INTRO);
   _ctx.playerRB().SetKinematic(true);
   elapsed = 0.f;
@@ -53,7 +37,7 @@ void IntroState::LetGo() {
   _ctx.PlayerAnim().SetTrigger("JetSki");
   _ctx.playerRB().SetKinematic(false);
   const bool tutorial = GameManager::instance && GameManager::instance->isOnBoarding;
-  if (!tutorial) PlayerHooks::World().OnIntroReleased();
+  if (!tutorial) RunHooks::World().OnIntroReleased();
   SwitchState(_factory.Surf());
 }
 

@@ -39,6 +39,9 @@ class PlayerBaseState {
   /// Leaves this state (its ExitState), enters `next` (its EnterState, while this one is still
   /// current), then makes `next` current.
   void SwitchState(PlayerBaseState& next);
+  /// The ground checks surf and stunt share, in their order: land runs, a ramp skids. True when it
+  /// switched.
+  bool SwitchOnGround();
 
   PlayerStateMachine& _ctx;
   PlayerStateFactory& _factory;

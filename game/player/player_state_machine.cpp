@@ -30,7 +30,7 @@
 #include "game/player/fall_state.hpp"
 #include "game/player/fly_board_state.hpp"
 #include "game/player/intro_state.hpp"
-#include "game/player/player_hooks.hpp"
+#include "game/frame/run_hooks.hpp"
 #include "game/player/player_state_factory.hpp"
 #include "game/player/rigidbody_surfer_physics.hpp"
 #include "game/player/run_state.hpp"
@@ -528,12 +528,12 @@ void PlayerStateMachine::HandleObstacleContact(const tl::Collision2D& collision,
     passThrough();
     hub->hasShield = false;
     SetShieldStatus(false);
-    PlayerHooks::Hud().SetShieldDisable();
+    RunHooks::Hud().SetShieldDisable();
     return;
   }
   const glm::vec2 hitPoint = collision.contacts.empty() ? glm::vec2(transform()->position()) : collision.contacts.back().point;
   if (form == ContactForm::Run) {
-    PlayerHooks::Particles().ObstacleHit(transform(), {hitPoint.x, hitPoint.y, 0.f});
+    RunHooks::Particles().ObstacleHit(transform(), {hitPoint.x, hitPoint.y, 0.f});
     Anim(SurferAnim::KnockDown).SetTrigger("KnockDown");
     SetCachedStateOnFall(_currentState);
     _currentState->ExitState();
@@ -557,13 +557,13 @@ void PlayerStateMachine::HandleObstacleContact(const tl::Collision2D& collision,
     tl::Log::Warn("obstacle \"", other->name(), "\" names no game-over line; the default one stays");
   }
   if (form == ContactForm::Surf && otherCollider) otherCollider->SetIsTrigger(true);
-  PlayerHooks::Particles().ObstacleHit(transform(), {hitPoint.x, hitPoint.y, 0.f});
+  RunHooks::Particles().ObstacleHit(transform(), {hitPoint.x, hitPoint.y, 0.f});
   Anim(SurferAnim::KnockDown).SetTrigger("KnockDown");
   PlaySound(SoundType::ObstacleHitPlayer);
   ShakeCamera();
   const bool death = tag == "DeathObstacle";
   if (form == ContactForm::Surf) {
-    PlayerHooks::Missions().CheckAndTrack_Common_MissionData(MissionsType::Obstacles, kStumbleMission,
+    RunHooks::Missions().CheckAndTrack_Common_MissionData(MissionsType::Obstacles, kStumbleMission,
                                                              SubMissionType::None, 0);
     if (death) {
       FallFromContact();
@@ -662,7 +662,7 @@ tl::Routine PlayerStateMachine::ResetStuntAfterDelay() {
   stuntTimeCoolDown = kStuntWindow;
   SetCustomStunt(Stunt::NONE);
   isTimerOver = false;
-  PlayerHooks::StuntSelection().OnStuntCompleted();
+  RunHooks::StuntSelection().OnStuntCompleted();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -847,8 +847,8 @@ void PlayerStateMachine::ResetCharacterOnRespawn() {
   hasInVincibility = true;
   StartRoutine(InvincibilityTimer());
   Show(surfTrails, true);
-  PlayerHooks::Particles().RunDust(false);
-  PlayerHooks::Particles().SkateSpark(false);
+  RunHooks::Particles().RunDust(false);
+  RunHooks::Particles().SkateSpark(false);
   if (tl::Animator* splash = splashAnim.Get()) {
     glm::vec3 s = splash->transform()->position();
     splash->transform()->SetPosition({s.x, kRespawnSplashY, 0.f});
@@ -867,4 +867,17 @@ void PlayerBaseState::SwitchState(PlayerBaseState& next) {
   ExitState();
   next.EnterState();
   _ctx.SetCurrentState(&next);
+}
+
+bool PlayerBaseState::SwitchOnGround() {
+  const Surface ground = _ctx.hitSurface();
+  if (ground == Surface::Land) {
+    SwitchState(_factory.Run());
+    return true;
+  }
+  if (ground == Surface::Skate) {
+    SwitchState(_factory.Skid());
+    return true;
+  }
+  return false;
 }

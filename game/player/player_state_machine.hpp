@@ -214,6 +214,8 @@ class PlayerStateMachine : public tl::Component, public ISurfer {
   /// The obstacle rules shared by the states; `form` picks the state's column.
   enum class ContactForm { Surf, Stunt, Run };
   void HandleObstacleContact(const tl::Collision2D& collision, ContactForm form);
+  /// Tweens `t`'s local x to `x` (after `delay` s), for as long as the surfer lives.
+  void TweenLocalX(tl::Transform* t, float x, float seconds, float delay = 0.f);
   /// Tweens the eel's local x and the wave's x after a first hit.
   void BringEelClose(bool waveInWorldSpace);
 
@@ -234,7 +236,6 @@ class PlayerStateMachine : public tl::Component, public ISurfer {
   tl::Routine ResetStuntAfterDelay();
   tl::Routine InWaveEntryAfterDelay();
   tl::Routine InvincibilityTimer();
-  void TweenLocalX(tl::Transform* t, float x, float seconds, float delay = 0.f);
   void FadeControl(bool held);
   tl::Ref<tl::Animator>& AnimatorField(SurferAnim which);
   tl::Ref<tl::GameObject> shockIdleObject();

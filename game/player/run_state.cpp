@@ -4,7 +4,7 @@
 #include "engine/physics/collider_2d.hpp"
 #include "engine/physics/collision_2d.hpp"
 #include "game/frame/game_manager.hpp"
-#include "game/player/player_hooks.hpp"
+#include "game/frame/run_hooks.hpp"
 #include "game/player/player_state_factory.hpp"
 #include "game/player/player_state_machine.hpp"
 #include "game/player/skid_state.hpp"
@@ -19,7 +19,7 @@ void RunState::EnterState() {
   _ctx.SetBoardPos(_ctx.LandPos());
   _ctx.PlayerAnim().SetBool("SurfMove", false);
   _ctx.PlayerAnim().SetBool("Run", true);
-  PlayerHooks::Particles().RunDust(true);
+  RunHooks::Particles().RunDust(true);
   if (tl::Transform* holder = _ctx.CharacterBaseHolder()) holder->SetLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
   PlayerStateMachine::Show(_ctx.bounds, false);
   isRunning = true;
@@ -35,12 +35,12 @@ void RunState::Jump(float thrust, bool bounce) {
   if (!bounce && _ctx.hitSurface() != Surface::Land) return;
   isRunning = false;
   _ctx.PlaySound(SoundType::LandJumping);
-  PlayerHooks::Particles().RunDust(false);
+  RunHooks::Particles().RunDust(false);
   isJumping = true;
   _ctx.PlayerAnim().SetBool("Run", false);
   _ctx.PlayerAnim().SetTrigger("Jump");
   _ctx.playerRB().AddImpulse({0.f, thrust});
-  PlayerHooks::Missions().CheckAndTrack_Common_MissionData(MissionsType::Land, 1, SubMissionType::None, 0);
+  RunHooks::Missions().CheckAndTrack_Common_MissionData(MissionsType::Land, 1, SubMissionType::None, 0);
 }
 
 void RunState::UpdateState(Response) { CheckSwitchStates(); }
@@ -65,7 +65,7 @@ void RunState::FixedUpdateState(Response) {
 
 void RunState::CollisionEnterState(const tl::Collision2D& collision) {
   if (_ctx.hitSurface() == Surface::Land && !isRunning) {
-    PlayerHooks::Particles().RunDust(true);
+    RunHooks::Particles().RunDust(true);
     _ctx.PlayerAnim().SetBool("Run", true);
     isRunning = true;
     isJumping = false;
@@ -78,7 +78,7 @@ void RunState::CollisionEnterState(const tl::Collision2D& collision) {
 void RunState::TriggerEnterState(tl::Collider2D* other) {
   if (!other || !other->CompareTag("LandEnd")) return;
   exitedLand = true;
-  PlayerHooks::Particles().RunDust(false);
+  RunHooks::Particles().RunDust(false);
   if (!isJumping) {
     _ctx.PlayerAnim().SetTrigger("Jump");
     _ctx.SetBoardPos(_ctx.LandPos());
@@ -89,5 +89,5 @@ void RunState::TriggerEnterState(tl::Collider2D* other) {
 void RunState::ExitState() {
   playSound.StopSource();
   playSound = {};
-  PlayerHooks::Particles().RunDust(false);
+  RunHooks::Particles().RunDust(false);
 }

@@ -3,20 +3,20 @@
 #include "engine/core/game_object.hpp"
 #include "engine/physics/collider_2d.hpp"
 #include "game/frame/game_manager.hpp"
-#include "game/player/player_hooks.hpp"
+#include "game/frame/run_hooks.hpp"
 #include "game/player/player_state_factory.hpp"
 #include "game/player/player_state_machine.hpp"
 #include "game/player/run_state.hpp"
 #include "game/player/surf_state.hpp"
 
 void SkidState::EnterState() {
-  PlayerHooks::Missions().CheckAndTrack_Common_MissionData(MissionsType::Land, 2, SubMissionType::None, 0);
+  RunHooks::Missions().CheckAndTrack_Common_MissionData(MissionsType::Land, 2, SubMissionType::None, 0);
   _ctx.PlaySound(SoundType::LandSkateSlide);
   hasExitSkate = false;
   GameManager::OnPlayerStateEvent.Raise(PlayerState::SKID);
   _ctx.PlayerAnim().SetBool("Skid", true);
   _ctx.PlayerAnim().SetBool("Run", false);
-  PlayerHooks::Particles().SkateSpark(true);
+  RunHooks::Particles().SkateSpark(true);
   _ctx.SetBoardPos(_ctx.SkatePos());
   PlayerStateMachine::Show(_ctx.bounds, false);
 }
@@ -62,18 +62,18 @@ void SkidState::FixedUpdateState(Response) {
 void SkidState::TriggerEnterState(tl::Collider2D* other) {
   if (!other) return;
   if (other->CompareTag("SkateStunt")) {
-    PlayerHooks::Particles().SkateSpark(false);
+    RunHooks::Particles().SkateSpark(false);
     _ctx.SetBoardPos(_ctx.LandPos());
     hasExitSkate = true;
     _ctx.PlayerAnim().SetTrigger("Transition");
     _ctx.PlayerAnim().SetBool("Skid", false);
     rbVelocity = _ctx.playerRB().velocity().y;
   } else if (other->CompareTag("LandEnd")) {
-    PlayerHooks::Particles().SkateSpark(false);
+    RunHooks::Particles().SkateSpark(false);
     PlayerStateMachine::Show(_ctx.bounds, true);
   } else if (other->CompareTag("RampEnd")) {
     SwitchState(_factory.Surf());
-    PlayerHooks::Particles().SkateSpark(false);
+    RunHooks::Particles().SkateSpark(false);
     PlayerStateMachine::Show(_ctx.bounds, true);
   }
 }

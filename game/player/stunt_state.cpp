@@ -3,7 +3,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/game_object.hpp"
 #include "game/frame/game_manager.hpp"
-#include "game/player/player_hooks.hpp"
+#include "game/frame/run_hooks.hpp"
 #include "game/player/player_state_factory.hpp"
 #include "game/player/player_state_machine.hpp"
 #include "game/player/run_state.hpp"
@@ -19,7 +19,7 @@ constexpr float kZoomBackSizeSeconds = 0.5f, kZoomBackXSeconds = 0.4f;
 constexpr glm::vec3 kKickflipBoardLift{0.f, 0.075f, 0.f};
 
 void Mission(Stunt stunt) {
-  PlayerHooks::Missions().CheckAndTrack_Common_MissionData(MissionsType::Stunt, static_cast<int>(stunt),
+  RunHooks::Missions().CheckAndTrack_Common_MissionData(MissionsType::Stunt, static_cast<int>(stunt),
                                                            SubMissionType::ONE, 0);
 }
 
@@ -88,20 +88,12 @@ bool StuntState::CheckSwitchStates() {
   if (_ctx.InWater()) {
     if (stunt != Stunt::NONE && stunt != Stunt::MEDIUMJUMP) {
       PlayerStateMachine::Show(_ctx.scoreVfx, true);
-      PlayerHooks::ScorePopup().ShowStuntScore(StuntName(stunt), StuntTableRow(stunt).score.value_or(0));
+      RunHooks::ScorePopup().ShowStuntScore(StuntName(stunt), StuntTableRow(stunt).score.value_or(0));
     }
     SwitchState(_factory.Surf());
     return true;
   }
-  const Surface ground = _ctx.hitSurface();
-  if (ground == Surface::Land) {
-    SwitchState(_factory.Run());
-    return true;
-  }
-  if (ground == Surface::Skate) {
-    SwitchState(_factory.Skid());
-    return true;
-  }
+  if (SwitchOnGround()) return true;
   return false;
 }
 
@@ -180,7 +172,7 @@ void StuntState::ExitState() {
   }
   if (!_ctx.isAirStuntCollected) {
     if (_ctx.isInWaveStuntCollected) return;
-    if (_ctx.CustomStunt() != Stunt::AERIAL) PlayerHooks::StuntSelection().OnStuntCompleted();
+    if (_ctx.CustomStunt() != Stunt::AERIAL) RunHooks::StuntSelection().OnStuntCompleted();
     _ctx.savedStunt = Stunt::NONE;
   }
   _ctx.SetCustomStunt(Stunt::NONE);

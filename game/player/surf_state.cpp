@@ -95,15 +95,7 @@ void SurfState::UpdateState(Response response) {
 }
 
 bool SurfState::CheckSwitchStates() {
-  const Surface ground = _ctx.hitSurface();
-  if (ground == Surface::Land) {
-    SwitchState(_factory.Run());
-    return true;
-  }
-  if (ground == Surface::Skate) {
-    SwitchState(_factory.Skid());
-    return true;
-  }
+  if (SwitchOnGround()) return true;
   if (!_ctx.InWater()) {
     SwitchState(_factory.Stunt());
     if (tl::Animator* splash = _ctx.splashAnim.Get()) {
