@@ -406,7 +406,8 @@ void LevelDataManager::WaitForStunt(bool isWaiting) {
 
 tl::Routine LevelDataManager::StuntWait() {
   auto stuntOver = [] { return WorldHooks::Surfer().customStunt() == Stunt::NONE; };
-  co_await tl::WaitUntil(stuntOver);
+  tl::WaitUntil untilStuntOver(stuntOver);
+  co_await untilStuntOver;
   if (Hub() && Hub()->isOnBoarding) co_return;  // the tutorial moves the world itself
   co_await tl::WaitForSeconds{kStuntResumeDelay};
   ChangeMovement(MovmentCaseType::MOVING, MovementCause::StuntEnded);

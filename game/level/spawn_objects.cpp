@@ -177,13 +177,15 @@ tl::Routine SpawnObjects::SpawnNextPart(const SpawnableObjectStruct* list, float
     const float y = LevelRandom::Get().Range(list->minMaxYRange.x, list->minMaxYRange.y);
     const float z = start->position().z;
     const glm::quat rotation = parent ? parent->rotation() : glm::quat(1, 0, 0, 0);
-    // The parent's mirror already flips the side, so the direction is taken out before its rotation.
-    const glm::vec3 position = rotation * glm::vec3(x * d, y * d, z * d);
+    // x already lies on the surf side (the gap is signed), so the part goes there in world space.
+    const glm::vec3 position(x, y, z);
     const float rideTime = Hub() ? Hub()->inGameRideTime : 0.f;
     const int index = SpawnSequence::DrawTemplate(static_cast<int>(list->propsItems.size()), rideTime);
     tl::Ref<SpawnObjects> self(this);
     tl::GameObject* made = nullptr;
-    co_await Create(list->propsItems[index], position, rotation, parent, [&made](tl::GameObject* g) { made = g; });
+    // Named before awaiting: g++ 12 destroys the temporaries of a co_await operand twice.
+    tl::Routine creating = Create(list->propsItems[index], position, rotation, parent, [&made](tl::GameObject* g) { made = g; });
+    co_await creating;
     if (!self) co_return;
     if (made) {
       if (auto* part = made->GetComponent<SpawnableObject>()) {
@@ -222,7 +224,8 @@ tl::Routine SpawnObjects::CreatePowerUpPart(std::string key, glm::vec3 position)
   tl::Transform* parent = obstaclesSpawnTransPosNew.Get();
   const glm::quat rotation = parent ? parent->rotation() : glm::quat(1, 0, 0, 0);
   tl::GameObject* made = nullptr;
-  co_await Create(key, position, rotation, parent, [&made](tl::GameObject* g) { made = g; });
+  tl::Routine creating = Create(key, position, rotation, parent, [&made](tl::GameObject* g) { made = g; });
+  co_await creating;
   if (!made) co_return;
   auto* part = made->GetComponent<SpawnableObject>();
   lastPowerSpawnTrans = part ? part->GetEndTrans() : made->transform();

@@ -12,12 +12,6 @@
 #include "game/level/level_random.hpp"
 #include "game/level/spawn_objects.hpp"
 
-void SpawnableObject::Describe(tl::FieldSet<SpawnableObject>& f) {
-  f.Field("currentSpawnType", &SpawnableObject::currentSpawnType)
-      .Ref("endTrans", &SpawnableObject::endTrans)
-      .Refs("magnetCoinsGOArray", &SpawnableObject::magnetCoinsGOArray)
-      .Refs("powerUpTransArray", &SpawnableObject::powerUpTransArray);
-}
 TL_REGISTER_COMPONENT(SpawnableObject);
 
 namespace {
@@ -79,7 +73,8 @@ tl::Routine SpawnableObject::FlyBoardCheck() {
   // A fly board must not come up while a boss or a land section is next: the course would cross it.
   const int startIndex = transform()->GetSiblingIndex();
   auto olderReleased = [this, startIndex] { return transform()->GetSiblingIndex() == startIndex - 1; };
-  co_await tl::WaitUntil(olderReleased);
+  tl::WaitUntil untilOlderReleased(olderReleased);
+  co_await untilOlderReleased;
   for (int i = 0; i < 3; ++i) {
     SpawnObjects* spawner = Spawner();
     const SpawnObjectType last = spawner ? spawner->lastSpawnType() : SpawnObjectType::DEFAULT;

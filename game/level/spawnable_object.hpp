@@ -8,12 +8,8 @@
 #include "engine/core/ref.hpp"
 #include "game/common/level_types.hpp"
 #include "game/common/pickup_types.hpp"
+#include "engine/prefab/component_registry.hpp"
 #include "game/level/level_tables.hpp"
-
-namespace tl {
-template <class T>
-class FieldSet;
-}
 class CoinSlot;
 class LevelDataManager;
 class SpawnObjects;
@@ -39,7 +35,15 @@ class SpawnableObject : public tl::Component {
   CollectableObjectStruct currentCollectVal;
   bool isInsideView = false;
 
-  static void Describe(tl::FieldSet<SpawnableObject>& f);
+  static void Describe(tl::FieldSet<SpawnableObject>& f) { DescribePart(f); }
+  /// The part fields, for the parts that derive from this one.
+  template <class T>
+  static void DescribePart(tl::FieldSet<T>& f) {
+    f.template Field<SpawnObjectType>("currentSpawnType", &SpawnableObject::currentSpawnType)
+        .template Ref<tl::Transform>("endTrans", &SpawnableObject::endTrans)
+        .template Refs<tl::GameObject>("magnetCoinsGOArray", &SpawnableObject::magnetCoinsGOArray)
+        .template Refs<tl::Transform>("powerUpTransArray", &SpawnableObject::powerUpTransArray);
+  }
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
