@@ -4,8 +4,8 @@
 #include "game/audio/sound_type.hpp"
 #include "game/frame/hub_interfaces.hpp"
 
-/// The services the run's world calls through the hub. One that is not in the scene yet is stood in
-/// for by one that does nothing and logs one warning naming it, the first time it is needed.
+/// The services the run's world calls through the hub (the run's shared stand-ins while one is
+/// missing), and the world's one-shot sounds.
 struct WorldHooks {
   static ISurfer& Surfer();
   static IMissionReports& Missions();
