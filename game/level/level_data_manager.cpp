@@ -53,7 +53,7 @@ void LevelDataManager::Start() {
     sceneSub_ = hub->screensManager->OnGameSceneToggleEvent().Subscribe(
         [this](ScreenLoadEnum value) { OnGameSceneEvent(value); });
   } else {
-    tl::Log::Warn("the level data has no screen navigator (GameManager::screensManager); it starts the run itself");
+    tl::Log::Warn("the level data has no screen navigator (GameManager::screensManager): no run starts in this scene");
   }
   inWaveSub_ = GameManager::InWaveZoneEvent.Subscribe([this](bool waiting) { WaitForStunt(waiting); });
   airStuntSub_ = GameManager::AirStuntEvent.Subscribe([this](bool waiting) { WaitForStunt(waiting); });
