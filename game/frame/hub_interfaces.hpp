@@ -168,13 +168,6 @@ class IStuntSelector {
   virtual void SetEnergySliderValue(float) {}
 };
 
-/// The first-run tutorial as the run's world sees it: while one is registered, it sets the world
-/// moving itself (after the intro and after each stunt).
-class ITutorial {
- public:
-  virtual ~ITutorial() = default;
-};
-
 /// The in-run HUD as the surfer uses it.
 class IRunHud {
  public:

@@ -142,14 +142,7 @@ void LevelDataManager::OnGameSceneEvent(ScreenLoadEnum value) {
   } else if (value == ScreenLoadEnum::Game) {
     // Assigning a subscription ends the previous one, so a second Game event adds nothing twice.
     powerUpSub_ = GameManager::OnPowerUpCollectEvent.Subscribe([this](PowerUpType t) { SetCurrentPowerUp(t); });
-    stateSub_ = GameManager::OnPlayerStateEvent.Subscribe([this](PlayerState s) {
-      getPlayerState_ = s;
-      const bool tutorial = Hub() && Hub()->isOnBoarding;
-      if (s == PlayerState::SURF && tutorial && !TutorialDrivesTheWorld() &&
-          obstacleMovmentCase_ == MovmentCaseType::WAIT_FOR_INTRO) {
-        StartRoutine(MoveWithoutTutorial());
-      }
-    });
+    stateSub_ = GameManager::OnPlayerStateEvent.Subscribe([this](PlayerState s) { getPlayerState_ = s; });
     updateSub_ = GameManager::OnUpdateEvent.Subscribe([this](float speed) { OnUpdate(speed); });
     collectSub_ = GameManager::OnCollectableCollectEvent.Subscribe(
         [this](CollectableType t, int index) { SetCurrentCollectable(t, index); });
@@ -415,23 +408,12 @@ tl::Routine LevelDataManager::StuntWait() {
   auto stuntOver = [] { return WorldHooks::Surfer().customStunt() == Stunt::NONE; };
   tl::WaitUntil untilStuntOver(stuntOver);
   co_await untilStuntOver;
-  if (Hub() && Hub()->isOnBoarding && TutorialDrivesTheWorld()) co_return;  // the tutorial moves the world itself
+  if (TutorialGuidesRun()) co_return;  // the tutorial moves the world itself
   co_await tl::WaitForSeconds{kStuntResumeDelay};
   ChangeMovement(MovmentCaseType::MOVING, MovementCause::StuntEnded);
 }
 
-bool LevelDataManager::TutorialDrivesTheWorld() const {
+bool LevelDataManager::TutorialGuidesRun() {
   GameManager* hub = Hub();
-  if (hub && hub->tutorialManager) return true;
-  static bool warned = false;
-  if (!warned) {
-    warned = true;
-    tl::Log::Warn("the run has no tutorial (GameManager::tutorialManager) yet; the world moves as outside it");
-  }
-  return false;
-}
-
-tl::Routine LevelDataManager::MoveWithoutTutorial() {
-  co_await tl::WaitForSeconds{kTutorialStartDelay};
-  ChangeMovement(MovmentCaseType::MOVING, MovementCause::TutorialResumed);
+  return hub && hub->isOnBoarding && hub->runTutorial && hub->runTutorial->IsGuidingRun();
 }

@@ -231,24 +231,22 @@ TEST_F(LevelDataManagerTest, TheStuntWaitNeitherInterruptsAnotherWaitNorEndsInTh
 
   level->ChangeMovement(M::MOVING, C::Continued);
   hub->isOnBoarding = true;
-  struct Tutorial : ITutorial {} tutorial;
-  hub->tutorialManager.Set(&tutorial);
+  struct Tutorial : IRunTutorial {
+    bool IsGuidingRun() const override { return true; }
+  } tutorial;
+  hub->runTutorial.Set(&tutorial);
   GameManager::AirStuntEvent.Raise(true);
   Seconds(3.f);
   EXPECT_EQ(level->ObstacleMovmentCase(), M::WAIT_FOR_STUNT) << "the tutorial moves the world itself";
-  hub->tutorialManager.Clear();
+  hub->runTutorial.Clear();
 }
 
-TEST_F(LevelDataManagerTest, InTheTutorialWithNoTutorialYetTheWorldMovesAsOutsideIt) {
+TEST_F(LevelDataManagerTest, AFirstRunThatNoTutorialGuidesEndsItsStuntWaitsByItself) {
+  StartMoving();
   hub->isOnBoarding = true;
-  GameManager::OnPlayerStateEvent.Raise(PlayerState::SURF);
-  Seconds(4.9f);
-  EXPECT_EQ(level->ObstacleMovmentCase(), M::WAIT_FOR_INTRO);
-  Seconds(0.2f);
-  EXPECT_EQ(level->ObstacleMovmentCase(), M::MOVING) << "5 s after the surfer is let go";
   GameManager::AirStuntEvent.Raise(true);
   Seconds(0.6f);
-  EXPECT_EQ(level->ObstacleMovmentCase(), M::MOVING) << "the stunt wait ends by itself";
+  EXPECT_EQ(level->ObstacleMovmentCase(), M::MOVING);
 }
 
 TEST_F(LevelDataManagerTest, RunSubscriptionsAreAddedOnceAndRemovedOnLeaving) {
