@@ -109,7 +109,7 @@ bool MissionsTracking::CheckAndSetMissionAsComplete(MissionTrackValues& values, 
   return true;
 }
 
-bool MissionsTracking::CheckAndTrack_Common(MissionsType kind, int type, SubMissionType subType, int isVisit) {
+bool MissionsTracking::WalkOpen(MissionsType kind, const EntryStep& step) {
   auto found = missionsTrackingIndices.find(kind);
   if (found == missionsTrackingIndices.end()) return false;
   bool result = false;
@@ -117,8 +117,20 @@ bool MissionsTracking::CheckAndTrack_Common(MissionsType kind, int type, SubMiss
     const Position p = found->second[e];
     MissionList* mission = Mission(p);
     MissionTrackValues* values = mission ? mission->Kind(kind) : nullptr;
-    if (!values || values->co != 0 || values->v != isVisit) continue;
+    if (!values || values->co != 0) continue;
+    const Step outcome = step(p, *mission, *values, e);
+    if (outcome == Step::Skipped) continue;
     result = true;
+    if (outcome == Step::Removed) --e;  // the next entry moved into this place
+  }
+  return result;
+}
+
+bool MissionsTracking::CheckAndTrack_Common(MissionsType kind, int type, SubMissionType subType, int isVisit) {
+  return WalkOpen(kind, [&](Position p, MissionList& m, MissionTrackValues& v, std::size_t at) {
+    MissionList* mission = &m;
+    MissionTrackValues* values = &v;
+    if (values->v != isVisit) return Step::Skipped;
     int key = type;
     if (values->Key(0)) {
       key = 0;
@@ -126,7 +138,7 @@ bool MissionsTracking::CheckAndTrack_Common(MissionsType kind, int type, SubMiss
       key = static_cast<int>(subType);
     }
     MissionsProgressData* data = values->Key(key);
-    if (!data || data->progress >= data->count) continue;
+    if (!data || data->progress >= data->count) return Step::Counted;
     const double t = now();
     if (data->t > 0 && t >= static_cast<double>(data->startTime) + data->t) {
       // A new window: its first report counts as 1. Never below zero, whatever the server sent.
@@ -140,40 +152,30 @@ bool MissionsTracking::CheckAndTrack_Common(MissionsType kind, int type, SubMiss
     data->progress += 1;
     if (values->p_v >= values->t_v) {
       values->p_v = 0;
-      const bool removed = CheckAndSetMissionAsComplete(*values, kind, e);
+      const bool removed = CheckAndSetMissionAsComplete(*values, kind, at);
       if (mission->tracking_source == 1) AddToSync(p);
-      if (removed) --e;  // the next entry moved into this place
-    } else if (data->t == 0 && mission->tracking_source == 1) {
-      AddToSync(p);
+      return removed ? Step::Removed : Step::Counted;
     }
-  }
-  return result;
+    if (data->t == 0 && mission->tracking_source == 1) AddToSync(p);
+    return Step::Counted;
+  });
 }
 
 bool MissionsTracking::DistancePass(MissionsType kind, float distance, float time) {
-  auto found = missionsTrackingIndices.find(kind);
-  if (found == missionsTrackingIndices.end()) return false;
-  bool result = false;
-  for (std::size_t e = 0; e < found->second.size(); ++e) {
-    const Position p = found->second[e];
-    MissionList* mission = Mission(p);
-    MissionTrackValues* values = mission ? mission->Kind(kind) : nullptr;
-    if (!values || values->co != 0) continue;
-    result = true;
-    const int value = static_cast<int>(std::lround(kind == MissionsType::Distance ? distance : time));
-    values->p_v = value;
-    values->reported = value;
-    mission->p_v = value;
-    const bool complete = kind == MissionsType::Distance ? value >= values->t_v : value >= values->t_v * 60;
+  const int value = static_cast<int>(std::lround(kind == MissionsType::Distance ? distance : time));
+  return WalkOpen(kind, [&](Position p, MissionList& mission, MissionTrackValues& values, std::size_t at) {
+    values.p_v = value;
+    values.reported = value;
+    mission.p_v = value;
+    const bool complete = kind == MissionsType::Distance ? value >= values.t_v : value >= values.t_v * 60;
     bool removed = false;
     if (complete) {
-      values->p_v = 0;
-      removed = CheckAndSetMissionAsComplete(*values, kind, e);
+      values.p_v = 0;
+      removed = CheckAndSetMissionAsComplete(values, kind, at);
     }
-    if (mission->tracking_source == 1) AddToSync(p);
-    if (removed) --e;
-  }
-  return result;
+    if (mission.tracking_source == 1) AddToSync(p);
+    return removed ? Step::Removed : Step::Counted;
+  });
 }
 
 bool MissionsTracking::CheckAndTrack_Distance(MissionsType kind, int, float distance, float time) {

@@ -68,7 +68,12 @@ class MissionsTracking : public IMissionReports, public IMissionsTracker {
   static std::string FormatCountdown(int remainingSeconds, int listEndTime);
 
  private:
+  enum class Step { Skipped, Counted, Removed };
+  using EntryStep = std::function<Step(Position, MissionList&, MissionTrackValues&, std::size_t at)>;
   MissionList* Mission(Position p);
+  /// Walks the kind's index over the missions whose kind is not done; true when a step counted one.
+  /// A step that completes and removes its entry says so, and the walk does not skip the next one.
+  bool WalkOpen(MissionsType kind, const EntryStep& step);
   bool DistancePass(MissionsType kind, float distance, float time);
   /// Counts one completion; true when the kind is done and its index entry at `at` was removed.
   bool CheckAndSetMissionAsComplete(MissionTrackValues& values, MissionsType kind, std::size_t at);
