@@ -70,10 +70,13 @@ class LevelPartsTest : public tl::testing::WorldFixture {
     return go;
   }
 
-  SpawnObjects* MakeSpawner() {
-    theme->spawnableObjects = {{SpawnObjectType::DEFAULT_EASY, {{"easy"}, {0.f, 0.f}}},
-                               {SpawnObjectType::DEFAULT, {{"default"}, {0.f, 0.f}}},
-                               {SpawnObjectType::MINI_BOSS, {{"mini"}, {0.f, 0.f}}}};
+  /// A spawner over a theme whose lists hold one template each, named after its kind.
+  SpawnObjects* MakeSpawner(std::vector<std::pair<SpawnObjectType, std::string>> kinds = {
+                                {SpawnObjectType::DEFAULT_EASY, "easy"},
+                                {SpawnObjectType::DEFAULT, "default"},
+                                {SpawnObjectType::MINI_BOSS, "mini"}}) {
+    theme->spawnableObjects.clear();
+    for (const auto& [kind, key] : kinds) theme->spawnableObjects.push_back({kind, {{key}, {0.f, 0.f}}});
     tl::GameObject* go = tl::CreateGameObject("Spawner");
     go->SetActive(false);
     auto* spawner = go->AddComponent<SpawnObjects>();
@@ -243,18 +246,12 @@ TEST_F(LevelPartsTest, TheSpawnerLaysTheOpeningThenStreamsAndReleasesPartsAsTheW
 
 TEST_F(LevelPartsTest, OnAThemeWithABossListABossIsFollowedByCoinsAndTheRouletteThenTurnsToLand) {
   theme->spawnableWeightage = 0.5f;
-  theme->spawnableObjects = {{SpawnObjectType::DEFAULT_EASY, {{"easy"}, {0.f, 0.f}}},
-                             {SpawnObjectType::DEFAULT, {{"default"}, {0.f, 0.f}}},
-                             {SpawnObjectType::MINI_BOSS, {{"mini"}, {0.f, 0.f}}},
-                             {SpawnObjectType::COINS, {{"coins"}, {0.f, 0.f}}},
-                             {SpawnObjectType::LAND, {{"land"}, {0.f, 0.f}}},
-                             {SpawnObjectType::BOSS, {{"boss"}, {0.f, 0.f}}}};
-  tl::GameObject* go = tl::CreateGameObject("Spawner");
-  go->SetActive(false);
-  auto* spawner = go->AddComponent<SpawnObjects>();
-  spawner->startSpawnTransPos = start;
-  spawner->obstaclesSpawnTransPosNew = holder;
-  go->SetActive(true);
+  SpawnObjects* spawner = MakeSpawner({{SpawnObjectType::DEFAULT_EASY, "easy"},
+                                       {SpawnObjectType::DEFAULT, "default"},
+                                       {SpawnObjectType::MINI_BOSS, "mini"},
+                                       {SpawnObjectType::COINS, "coins"},
+                                       {SpawnObjectType::LAND, "land"},
+                                       {SpawnObjectType::BOSS, "boss"}});
   level->OnIntroReleased();
   // The toss at 7 wins and the roulette gives the boss; after it the weights are {0.5, 0.5}, and the
   // next toss and a roulette of 0.9 give land.
