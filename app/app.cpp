@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -37,6 +40,9 @@
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_image.hpp"
+#include "game/frame/game_manager.hpp"
+#include "game/lobby/main_menu_hooks.hpp"
+#include "game/missions/missions_tracking.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
 #include "engine/ui/rect_transform_utility.hpp"
@@ -138,6 +144,70 @@ void RegisterScriptChecks() {
     const bool loaded = image->sprite && render && render->renderer().TextureSize(image->sprite.texture).has_value();
     detail = args[0] + (loaded ? " shows a sprite" : " shows no sprite");
     return loaded == (args[1] == "loaded");
+  });
+  checks.Register("state", [](const std::vector<std::string>& args, std::string& detail) {
+    if (args.size() != 1) {
+      detail = "state takes the name of a player state";
+      return false;
+    }
+    GameManager* hub = GameManager::instance;
+    ISurfer* surfer = hub ? hub->playerStateMachine.Get() : nullptr;
+    if (!surfer) {
+      detail = "there is no surfer";
+      return false;
+    }
+    const std::string current(ToString(surfer->CurrentPlayerState()));
+    detail = "the surfer's state is " + current;
+    return current == args[0];
+  });
+  checks.Register("world", [](const std::vector<std::string>& args, std::string& detail) {
+    static constexpr const char* kNames[] = {"WAIT_FOR_INTRO",  "MOVING",           "WAIT_FOR_BOSS",
+                                             "WAIT_FOR_POWERUP", "WAIT_FOR_STUNT", "WAIT_FOR_RESPAWN"};
+    if (args.size() != 1) {
+      detail = "world takes the name of a world-movement state";
+      return false;
+    }
+    GameManager* hub = GameManager::instance;
+    ILevelDataView* level = hub ? hub->levelDataManager.Get() : nullptr;
+    if (!level) {
+      detail = "there is no level data";
+      return false;
+    }
+    const auto index = static_cast<std::size_t>(level->ObstacleMovmentCase());
+    const std::string current = index < std::size(kNames) ? kNames[index] : std::to_string(index);
+    detail = "the world is " + current;
+    return current == args[0];
+  });
+  checks.Register("value", [](const std::vector<std::string>& args, std::string& detail) {
+    GameManager* hub = GameManager::instance;
+    if (args.size() != 3 || !hub) {
+      detail = args.size() != 3 ? "value takes a run value, an operator and a number" : "there is no hub";
+      return false;
+    }
+    const std::map<std::string, std::function<double()>> values = {
+        {"score", [hub] { return static_cast<double>(hub->InGameScore()); }},
+        {"distance", [hub] { return static_cast<double>(hub->inGameRideDistance); }},
+        {"coins", [hub] { return static_cast<double>(hub->InGameCoinsCollected()); }},
+        {"multiplier", [hub] { return static_cast<double>(hub->InGameScoreMultiplier()); }},
+        {"speed", [hub] { return static_cast<double>(hub->playerSpeed); }},
+        {"rideTime", [hub] { return static_cast<double>(hub->inGameRideTime); }}};
+    const auto value = values.find(args[0]);
+    char* end = nullptr;
+    const double number = std::strtod(args[2].c_str(), &end);
+    if (value == values.end() || end == args[2].c_str() || *end != '\0') {
+      detail = "unknown run value or number: " + args[0] + " " + args[2];
+      return false;
+    }
+    const double v = value->second();
+    detail = args[0] + " is " + std::to_string(v);
+    const std::string& op = args[1];
+    if (op == "<") return v < number;
+    if (op == "<=") return v <= number;
+    if (op == "==") return v == number;
+    if (op == ">=") return v >= number;
+    if (op == ">") return v > number;
+    detail = "the operator is one of <, <=, ==, >=, >";
+    return false;
   });
   checks.Register("popup", [](const std::vector<std::string>& args, std::string& detail) {
     bool open = PopupManager::instance && PopupManager::instance->isActive();
@@ -300,6 +370,7 @@ int App::Impl::Start() {
     return err ? std::string("screenshot ") + path + ": " + ToString(*err) : std::string();
   };
   RegisterScriptChecks();
+  MainMenuHooks::startRunMissions = [](const nlohmann::json* missions) { MissionsTracking::StartRun(missions); };
   if (!options.scriptPath.empty()) {
     auto text = ReadText(options.scriptPath);
     if (!text) {
