@@ -5,6 +5,7 @@
 //   wait_s 1.5              seconds of game frames (1/60 s each when headless)
 //   down 640 360 | up 640 360 | click 640 360        pointer at screen pixels
 //   tap Lobby/Canvas/Popup/Yes                        click the middle of the object at a scene path
+//   hide LobbyCanvas/Screens/MainMenu/Crab            deactivate the object at a scene path
 //   back                    the device back key
 //   text hello@example.com  typed text (the rest of the line)
 //   type_file /tmp/code     wait until the file exists, then type what it holds (a test hands a value in)
