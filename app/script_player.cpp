@@ -27,7 +27,8 @@ bool ScriptChecks::Run(const std::string& name, const std::vector<std::string>& 
 
 namespace {
 const std::map<std::string, int> kArity = {
-    {"wait", 1}, {"wait_s", 1}, {"down", 2}, {"up", 2}, {"click", 2}, {"tap", 1}, {"press", 1}, {"release", 1}, {"back", 0},
+    {"wait", 1}, {"wait_s", 1}, {"down", 2}, {"up", 2}, {"click", 2}, {"tap", 1}, {"press", 1}, {"release", 1},
+    {"hide", 1}, {"back", 0},
     {"text", -1}, {"type_file", 1}, {"key", 1}, {"screenshot", 1}, {"expect", -2}, {"wait_until", -2}, {"quit", 0}};
 
 bool ParseFloat(const std::string& s, float& out) {
@@ -138,6 +139,11 @@ bool ScriptPlayer::Execute(const ScriptCommand& c, const Hooks& hooks, bool afte
     } else {
       in->PointerUp(*at);
     }
+  } else if (c.verb == "hide") {
+    // Takes an object out of the picture, for pictures compared across runs whose timing differs.
+    GameObject* go = GameObject::Find(c.args[0]);
+    if (!go) return fail("no object at \"" + c.args[0] + "\"");
+    go->SetActive(false);
   } else if (c.verb == "back") {
     in->PressBackKey();
   } else if (c.verb == "text") {

@@ -7,6 +7,7 @@
 //   tap Lobby/Canvas/Popup/Yes                        click the middle of the object at a scene path
 //   press RunCanvas/InGameUIScreen/SurfControl        pointer down at the middle of an object, held
 //   release RunCanvas/InGameUIScreen/SurfControl      pointer up there
+//   hide LobbyCanvas/Screens/MainMenu/Crab            deactivate the object at a scene path
 //   back                    the device back key
 //   text hello@example.com  typed text (the rest of the line)
 //   type_file /tmp/code     wait until the file exists, then type what it holds (a test hands a value in)

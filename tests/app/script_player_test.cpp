@@ -117,4 +117,28 @@ TEST(ScriptPlayerTest, ChecksMustHoldAndWaitUntilGivesUp) {
   EXPECT_NE(timing.error().find("still not after"), std::string::npos);
 }
 
+TEST(ScriptPlayerTest, HideTakesTheObjectAtAPathOutOfThePictureAndAnUnknownPathFails) {
+  tl::Engine engine;
+  engine.scenes().RegisterScene("Lobby", 0, nullptr);
+  engine.scenes().LoadScene("Lobby");
+  tl::GameObject* set = tl::CreateGameObject("Set");
+  tl::GameObject* props = tl::CreateGameObject("Props", set->transform());
+  tl::Input input;
+  ScriptPlayer::Hooks hooks;
+  hooks.input = &input;
+
+  ScriptPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.Load("hide Set/Props\n", error)) << error;
+  ASSERT_TRUE(player.BeforeFrame(hooks, 1.f / 60.f));
+  EXPECT_FALSE(props->activeSelf());
+  EXPECT_TRUE(set->activeSelf());
+
+  ScriptPlayer missing;
+  ASSERT_TRUE(missing.Load("hide Set/Nothing\n", error));
+  EXPECT_FALSE(missing.BeforeFrame(hooks, 1.f / 60.f));
+  EXPECT_EQ(missing.error(), "script line 1 (hide): no object at \"Set/Nothing\"");
+  engine.Shutdown();
+}
+
 }  // namespace

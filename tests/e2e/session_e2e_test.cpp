@@ -152,6 +152,10 @@ TEST_F(SessionEndToEnd, TheGpuAndSoftwarePathsShowTheSameLobbyAndMainMenu) {
     GameRun menu = Play("menu-" + renderer, "wait_until screen LoginScreen 60s\n"
                                             "wait 300\n" +
                                             e2e::GuestFromLoginScreen("Kai") +
+                                            // The landing props drift from the lobby's start, so the
+                                            // login's timing would move them between the two runs (the
+                                            // managers' root takes the name of its first manager).
+                                            "hide AddressableManager/LandingUIObjects/LandingProps\n"
                                             "wait 60\n"
                                             "screenshot " + (dir / ("main_menu-" + renderer + ".png")).string() + "\n"
                                             "quit\n",
