@@ -69,10 +69,19 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
   const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
   if (std::abs(area) < 1e-8f) return;
   const float inv = 1.f / area;
-  const int x0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
-  const int y0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
-  const int x1 = std::min(samplesW_ - 1, static_cast<int>(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
-  const int y1 = std::min(samplesH_ - 1, static_cast<int>(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+  // The samples whose centres can lie inside, with a margin for the edge tolerance below; cut to
+  // the picture before converting, so far-away corners cannot overflow an int.
+  constexpr float kMargin = 1e-3f;  // samples
+  auto first = [](float lowest, int count) {
+    return static_cast<int>(std::ceil(std::clamp(lowest - 0.5f - kMargin, 0.f, static_cast<float>(count))));
+  };
+  auto last = [](float highest, int count) {
+    return static_cast<int>(std::floor(std::clamp(highest - 0.5f + kMargin, -1.f, static_cast<float>(count - 1))));
+  };
+  const int x0 = first(std::min({p[0].x, p[1].x, p[2].x}), samplesW_);
+  const int y0 = first(std::min({p[0].y, p[1].y, p[2].y}), samplesH_);
+  const int x1 = last(std::max({p[0].x, p[1].x, p[2].x}), samplesW_);
+  const int y1 = last(std::max({p[0].y, p[1].y, p[2].y}), samplesH_);
   if (x0 > x1 || y0 > y1) return;
 
   // Barycentric weights of corners 1 and 2 as linear functions of the sample position; corner 0's
