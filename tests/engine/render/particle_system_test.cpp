@@ -267,8 +267,9 @@ TEST_F(ParticleDrawTest, ColourAndSizeOverLifetimeShapeTheDrawnQuads) {
   ps->Play();
   ps->Emit(1);
   Seconds(1);  // half its life
-  ASSERT_EQ(output.draws.size(), 2u) << "the camera's background, then the particle";
-  const auto& v = output.draws[1].vertices;
+  // The camera's background fills the frame, so it is the frame's clear colour and not a draw.
+  ASSERT_EQ(output.draws.size(), 1u) << "the particle alone";
+  const auto& v = output.draws[0].vertices;
   ASSERT_EQ(v.size(), 4u);
   EXPECT_NEAR(v[0].color.r, 0.5f, 0.02f);
   EXPECT_NEAR(v[0].color.g, 0.5f, 0.02f);
@@ -299,9 +300,9 @@ TEST_F(ParticleDrawTest, AllParticlesOfASystemDrawInOneBatchSortedAmongTheSprite
   for (const auto& d : output.draws) {
     drawn.push_back(d.kind + (d.color.r == 1 ? " red" : d.color.g == 1 ? " green" : " blue"));
   }
-  EXPECT_EQ(drawn, (std::vector<std::string>{"quad blue", "quad red", "geometry green", "quad blue"}))
-      << "the camera's background, the back sprite, the particles, the front sprite";
-  EXPECT_EQ(output.draws[2].vertices.size(), 100u);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"quad red", "geometry green", "quad blue"}))
+      << "the back sprite, the particles, the front sprite (the camera's background is the clear)";
+  EXPECT_EQ(output.draws[1].vertices.size(), 100u);
 }
 
 TEST(ParticleSdlDraw, ABatchOfQuadsReachesThePixelsInOneDraw) {
