@@ -101,6 +101,28 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
   const float c1 = -e2.x * inv, c2 = e1.x * inv;
   const float a1At0 = (sx * e2.y - (0.5f - p[0].y) * e2.x) * inv, a2At0 = (e1.x * (0.5f - p[0].y) - e1.y * sx) * inv;
   const float zStep = dz1 * b1 + dz2 * b2;
+#if defined(__SSE2__)
+  // The same for the fast path's depth and colour channels, as a value at row 0, a change per row
+  // and a change per sample.
+  const bool fast = opaqueColours && !texture;
+  const float zAt0 = z0 + dz1 * a1At0 + dz2 * a2At0, zPerRow = dz1 * c1 + dz2 * c2;
+  float cAt0[3], cPerRow[3];
+  __m128 cStep[3];
+  {
+    const Color& c0 = colour[0];
+    const float base[3] = {c0.r, c0.g, c0.b};
+    const float d1[3] = {colour[1].r - c0.r, colour[1].g - c0.g, colour[1].b - c0.b};
+    const float d2[3] = {colour[2].r - c0.r, colour[2].g - c0.g, colour[2].b - c0.b};
+    for (int k = 0; k < 3; ++k) {
+      cAt0[k] = base[k] + d1[k] * a1At0 + d2[k] * a2At0;
+      cPerRow[k] = d1[k] * c1 + d2[k] * c2;
+      cStep[k] = _mm_set1_ps(d1[k] * b1 + d2[k] * b2);
+    }
+  }
+  const __m128 lane = _mm_setr_ps(0, 1, 2, 3), four = _mm_set1_ps(4.f), vzStep = _mm_set1_ps(zStep);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), scale = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+#endif
 
   for (int j = y0; j <= y1; ++j) {
     // On this row each weight is a + b·i for sample i; the samples inside form one span, found
@@ -126,23 +148,12 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
     rowFirst_[static_cast<std::size_t>(j)] = std::min(rowFirst_[static_cast<std::size_t>(j)], i);
     rowLast_[static_cast<std::size_t>(j)] = std::max(rowLast_[static_cast<std::size_t>(j)], end);
 #if defined(__SSE2__)
-    if (opaqueColours && !texture) {
+    if (fast) {
       // Most of a character is opaque and untextured: four samples at a time.
-      const Color& c0 = colour[0];
-      const float zRow = z0 + dz1 * a1 + dz2 * a2;
-      const __m128 lane = _mm_setr_ps(0, 1, 2, 3), four = _mm_set1_ps(4.f);
-      const __m128 vzRow = _mm_set1_ps(zRow), vzStep = _mm_set1_ps(zStep);
-      __m128 cRow[3], cStep[3];
-      const float base[3] = {c0.r, c0.g, c0.b};
-      const float d1[3] = {colour[1].r - c0.r, colour[1].g - c0.g, colour[1].b - c0.b};
-      const float d2[3] = {colour[2].r - c0.r, colour[2].g - c0.g, colour[2].b - c0.b};
-      for (int k = 0; k < 3; ++k) {
-        cRow[k] = _mm_set1_ps(base[k] + d1[k] * a1 + d2[k] * a2);
-        cStep[k] = _mm_set1_ps(d1[k] * b1 + d2[k] * b2);
-      }
-      const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), scale = _mm_set1_ps(255.f),
-                   half = _mm_set1_ps(0.5f);
-      const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      const float row0 = static_cast<float>(j);
+      const __m128 vzRow = _mm_set1_ps(zAt0 + zPerRow * row0);
+      const __m128 cRow[3] = {_mm_set1_ps(cAt0[0] + cPerRow[0] * row0), _mm_set1_ps(cAt0[1] + cPerRow[1] * row0),
+                              _mm_set1_ps(cAt0[2] + cPerRow[2] * row0)};
       const __m128 last = _mm_set1_ps(static_cast<float>(end));
       __m128 x = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), lane);
       // The span's last group may reach past its end (those lanes are masked off), but not past the row.
