@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <glm/geometric.hpp>
@@ -20,6 +21,20 @@
 namespace tl {
 
 namespace {
+
+constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << 31) - 1;
+
+// Opaque before translucent, then by key, then by index, as one integer: sorting plain integers
+// is several times cheaper than a three-way comparison.
+std::uint64_t DrawOrderKey(bool translucent, float key, std::uint32_t index) {
+  key += 0.f;  // -0 and +0 are the same depth
+  std::uint32_t bits;
+  std::memcpy(&bits, &key, sizeof bits);
+  // IEEE floats order as integers once negative ones have all their bits flipped and positive ones
+  // their sign bit.
+  bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+  return std::uint64_t{translucent} << 63 | std::uint64_t{bits} << 31 | (index & kIndexMask);
+}
 
 const Image* PixelsOf(Material& material) {
   if (!material.basePixels && material.embeddedTexture) {
@@ -172,16 +187,12 @@ void SkinnedMeshRenderer::Draw(const DrawContext& context) {
     const DrawnTriangle& t = triangles_[i];
     const float nearness = t.screen[0].z + t.screen[1].z + t.screen[2].z;
     const bool translucent = t.colour[0].a < 1.f || t.colour[1].a < 1.f || t.colour[2].a < 1.f;
-    order_.push_back({translucent, translucent ? -nearness : nearness, i});
+    order_.push_back(DrawOrderKey(translucent, translucent ? -nearness : nearness, i));
   }
-  std::sort(order_.begin(), order_.end(), [](const DrawOrder& a, const DrawOrder& b) {
-    if (a.translucent != b.translucent) return b.translucent;
-    if (a.key != b.key) return a.key < b.key;
-    return a.index < b.index;
-  });
+  std::sort(order_.begin(), order_.end());
   rasterizer_.Begin(x0, y0, x1 - x0, y1 - y0);
-  for (const DrawOrder& o : order_) {
-    const DrawnTriangle& t = triangles_[o.index];
+  for (const std::uint64_t o : order_) {
+    const DrawnTriangle& t = triangles_[static_cast<std::uint32_t>(o & kIndexMask)];
     rasterizer_.Draw(t.screen, t.colour, t.uv, t.texture);
   }
   const RectF where{static_cast<float>(rasterizer_.x()), static_cast<float>(rasterizer_.y()),

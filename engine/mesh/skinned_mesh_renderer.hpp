@@ -79,13 +79,8 @@ class SkinnedMeshRenderer : public RenderComponent {
   void AppendTriangles(const DrawContext& context, const Lighting& lighting, std::vector<DrawnTriangle>& triangles);
 
   mutable SkinnedVertices cache_;
-  struct DrawOrder {
-    bool translucent;
-    float key;
-    std::uint32_t index;
-  };
   std::vector<DrawnTriangle> triangles_;  // reused from frame to frame
-  std::vector<DrawOrder> order_;
+  std::vector<std::uint64_t> order_;      // drawing order: sort keys that end in a triangle's index
   TriangleRasterizer rasterizer_;
   std::int64_t groupFrame_ = -1;
   const Camera* groupCamera_ = nullptr;

@@ -41,8 +41,12 @@ void SkinVertices(const Mesh& mesh, std::span<const glm::mat4> skinMatrices, con
     }
     positions[v] = glm::vec3(m * glm::vec4(mesh.positions[v], 1.f));
     if (withNormals) {
-      // The blended matrix may scale; the inverse transpose keeps normals perpendicular.
-      const glm::vec3 nn = glm::transpose(glm::inverse(glm::mat3(m))) * mesh.normals[v];
+      // The blended matrix may scale; the inverse transpose keeps normals perpendicular. The
+      // cofactor matrix is that times the determinant, so only the determinant's sign is needed.
+      const glm::mat3 l(m);
+      const glm::mat3 cofactor(glm::cross(l[1], l[2]), glm::cross(l[2], l[0]), glm::cross(l[0], l[1]));
+      const float det = glm::dot(l[0], cofactor[0]);
+      const glm::vec3 nn = det == 0.f ? glm::vec3(0.f) : (det < 0.f ? -1.f : 1.f) * (cofactor * mesh.normals[v]);
       const float len = glm::length(nn);
       normals[v] = len > 0.f ? nn / len : mesh.normals[v];
     }

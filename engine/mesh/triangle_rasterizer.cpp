@@ -53,6 +53,8 @@ void TriangleRasterizer::Begin(int x, int y, int width, int height) {
   const std::size_t n = static_cast<std::size_t>(samplesW_) * samplesH_;
   colour_.assign(n, 0u);
   depth_.assign(n, kFar);
+  rowFirst_.assign(static_cast<std::size_t>(samplesH_), std::numeric_limits<int>::max());
+  rowLast_.assign(static_cast<std::size_t>(samplesH_), -1);
 }
 
 void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
@@ -67,10 +69,19 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
   const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
   if (std::abs(area) < 1e-8f) return;
   const float inv = 1.f / area;
-  const int x0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
-  const int y0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
-  const int x1 = std::min(samplesW_ - 1, static_cast<int>(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
-  const int y1 = std::min(samplesH_ - 1, static_cast<int>(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+  // The samples whose centres can lie inside, with a margin for the edge tolerance below; cut to
+  // the picture before converting, so far-away corners cannot overflow an int.
+  constexpr float kMargin = 1e-3f;  // samples
+  auto first = [](float lowest, int count) {
+    return static_cast<int>(std::ceil(std::clamp(lowest - 0.5f - kMargin, 0.f, static_cast<float>(count))));
+  };
+  auto last = [](float highest, int count) {
+    return static_cast<int>(std::floor(std::clamp(highest - 0.5f + kMargin, -1.f, static_cast<float>(count - 1))));
+  };
+  const int x0 = first(std::min({p[0].x, p[1].x, p[2].x}), samplesW_);
+  const int y0 = first(std::min({p[0].y, p[1].y, p[2].y}), samplesH_);
+  const int x1 = last(std::max({p[0].x, p[1].x, p[2].x}), samplesW_);
+  const int y1 = last(std::max({p[0].y, p[1].y, p[2].y}), samplesH_);
   if (x0 > x1 || y0 > y1) return;
 
   // Barycentric weights of corners 1 and 2 as linear functions of the sample position; corner 0's
@@ -84,11 +95,39 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
   // Weights may dip this far below 0 on a shared edge and still count, so neighbours leave no gap.
   constexpr float kEdge = -1e-5f;
 
+  // Every weight, and so the depth and the colour, is an affine function a + b·i + c·j of the
+  // sample (i, j): per row only the constant term moves, and along a row one step is one addition.
+  const float sx = 0.5f - p[0].x;
+  const float c1 = -e2.x * inv, c2 = e1.x * inv;
+  const float a1At0 = (sx * e2.y - (0.5f - p[0].y) * e2.x) * inv, a2At0 = (e1.x * (0.5f - p[0].y) - e1.y * sx) * inv;
+  const float zStep = dz1 * b1 + dz2 * b2;
+#if defined(__SSE2__)
+  // The same for the fast path's depth and colour channels, as a value at row 0, a change per row
+  // and a change per sample.
+  const bool fast = opaqueColours && !texture;
+  const float zAt0 = z0 + dz1 * a1At0 + dz2 * a2At0, zPerRow = dz1 * c1 + dz2 * c2;
+  float cAt0[3], cPerRow[3];
+  __m128 cStep[3];
+  {
+    const Color& c0 = colour[0];
+    const float base[3] = {c0.r, c0.g, c0.b};
+    const float d1[3] = {colour[1].r - c0.r, colour[1].g - c0.g, colour[1].b - c0.b};
+    const float d2[3] = {colour[2].r - c0.r, colour[2].g - c0.g, colour[2].b - c0.b};
+    for (int k = 0; k < 3; ++k) {
+      cAt0[k] = base[k] + d1[k] * a1At0 + d2[k] * a2At0;
+      cPerRow[k] = d1[k] * c1 + d2[k] * c2;
+      cStep[k] = _mm_set1_ps(d1[k] * b1 + d2[k] * b2);
+    }
+  }
+  const __m128 lane = _mm_setr_ps(0, 1, 2, 3), four = _mm_set1_ps(4.f), vzStep = _mm_set1_ps(zStep);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), scale = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+#endif
+
   for (int j = y0; j <= y1; ++j) {
     // On this row each weight is a + b·i for sample i; the samples inside form one span, found
     // from where each weight crosses zero, so the empty parts of the bounding box cost nothing.
-    const float sy = j + 0.5f - p[0].y, sx = 0.5f - p[0].x;
-    const float a1 = (sx * e2.y - sy * e2.x) * inv, a2 = (e1.x * sy - e1.y * sx) * inv, a0 = 1.f - a1 - a2;
+    const float a1 = a1At0 + c1 * j, a2 = a2At0 + c2 * j, a0 = 1.f - a1 - a2;
     const float start[3] = {a0, a1, a2};
     float lo = static_cast<float>(x0), hi = static_cast<float>(x1);
     bool empty = false;
@@ -106,33 +145,26 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
     float* zrow = depth_.data() + static_cast<std::size_t>(j) * samplesW_;
     int i = static_cast<int>(lo);
     const int end = static_cast<int>(hi);
+    rowFirst_[static_cast<std::size_t>(j)] = std::min(rowFirst_[static_cast<std::size_t>(j)], i);
+    rowLast_[static_cast<std::size_t>(j)] = std::max(rowLast_[static_cast<std::size_t>(j)], end);
 #if defined(__SSE2__)
-    if (opaqueColours && !texture) {
+    if (fast) {
       // Most of a character is opaque and untextured: four samples at a time.
-      const Color& c0 = colour[0];
-      const __m128 lane = _mm_setr_ps(0, 1, 2, 3);
-      const __m128 vb1 = _mm_set1_ps(b1), vb2 = _mm_set1_ps(b2), va1 = _mm_set1_ps(a1), va2 = _mm_set1_ps(a2);
-      const __m128 vz0 = _mm_set1_ps(z0), vdz1 = _mm_set1_ps(dz1), vdz2 = _mm_set1_ps(dz2);
-      const __m128 base[3] = {_mm_set1_ps(c0.r), _mm_set1_ps(c0.g), _mm_set1_ps(c0.b)};
-      const __m128 d1[3] = {_mm_set1_ps(colour[1].r - c0.r), _mm_set1_ps(colour[1].g - c0.g),
-                            _mm_set1_ps(colour[1].b - c0.b)};
-      const __m128 d2[3] = {_mm_set1_ps(colour[2].r - c0.r), _mm_set1_ps(colour[2].g - c0.g),
-                            _mm_set1_ps(colour[2].b - c0.b)};
-      const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), scale = _mm_set1_ps(255.f),
-                   half = _mm_set1_ps(0.5f);
-      const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      const float row0 = static_cast<float>(j);
+      const __m128 vzRow = _mm_set1_ps(zAt0 + zPerRow * row0);
+      const __m128 cRow[3] = {_mm_set1_ps(cAt0[0] + cPerRow[0] * row0), _mm_set1_ps(cAt0[1] + cPerRow[1] * row0),
+                              _mm_set1_ps(cAt0[2] + cPerRow[2] * row0)};
       const __m128 last = _mm_set1_ps(static_cast<float>(end));
+      __m128 x = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), lane);
       // The span's last group may reach past its end (those lanes are masked off), but not past the row.
-      for (; i <= end && i + 3 < samplesW_; i += 4) {
-        const __m128 x = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), lane);
-        const __m128 w1 = _mm_add_ps(va1, _mm_mul_ps(vb1, x)), w2 = _mm_add_ps(va2, _mm_mul_ps(vb2, x));
-        const __m128 z = _mm_add_ps(vz0, _mm_add_ps(_mm_mul_ps(vdz1, w1), _mm_mul_ps(vdz2, w2)));
+      for (; i <= end && i + 3 < samplesW_; i += 4, x = _mm_add_ps(x, four)) {
+        const __m128 z = _mm_add_ps(vzRow, _mm_mul_ps(vzStep, x));
         const __m128 before = _mm_loadu_ps(zrow + i);
         const __m128 nearer = _mm_and_ps(_mm_cmplt_ps(z, before), _mm_cmple_ps(x, last));
         if (_mm_movemask_ps(nearer) == 0) continue;
         __m128i packed = alpha;
         for (int k = 0; k < 3; ++k) {
-          __m128 c = _mm_add_ps(base[k], _mm_add_ps(_mm_mul_ps(d1[k], w1), _mm_mul_ps(d2[k], w2)));
+          __m128 c = _mm_add_ps(cRow[k], _mm_mul_ps(cStep[k], x));
           c = _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(c, zero), one), scale), half);
           packed = _mm_or_si128(packed, _mm_slli_epi32(_mm_cvttps_epi32(c), 8 * k));
         }
@@ -170,31 +202,64 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
 }
 
 std::span<const std::uint8_t> TriangleRasterizer::Resolve() {
-  resolved_.resize(static_cast<std::size_t>(width_) * height_ * 4);
+  resolved_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
   constexpr unsigned kSamples = kSupersample * kSupersample;
+  static_assert(kSupersample == 2, "the resolve averages two by two samples");
+  // One pixel from the sums of its samples' channels. The average is premultiplied by coverage;
+  // the renderer blends straight alpha. Fully covered pixels need no division by their coverage.
+  auto finish = [](const unsigned sum[4], std::uint8_t* out) {
+    if (sum[3] == 0) return;
+    const bool covered = sum[3] == 255 * kSamples;
+    for (int k = 0; k < 3; ++k) {
+      out[k] = static_cast<std::uint8_t>(covered ? (sum[k] + kSamples / 2) / kSamples
+                                                 : std::min(255u, (sum[k] * 255 + sum[3] / 2) / sum[3]));
+    }
+    out[3] = static_cast<std::uint8_t>((sum[3] + kSamples / 2) / kSamples);
+  };
   for (int y = 0; y < height_; ++y) {
+    // Only the samples some triangle reached can be other than transparent.
+    const std::size_t top = static_cast<std::size_t>(y) * kSupersample;
+    const int first = std::min(rowFirst_[top], rowFirst_[top + 1]);
+    const int last = std::max(rowLast_[top], rowLast_[top + 1]);
+    if (first > last) continue;
+    int x = first / kSupersample;
+    const int xEnd = std::min(width_ - 1, last / kSupersample);
+    const std::uint32_t* s0 = colour_.data() + top * samplesW_;
+    const std::uint32_t* s1 = s0 + samplesW_;
     std::uint8_t* out = resolved_.data() + static_cast<std::size_t>(y) * width_ * 4;
-    for (int x = 0; x < width_; ++x, out += 4) {
+#if defined(__SSE2__)
+    // Two pixels (four samples from each of the two rows) at a time.
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(kSamples / 2);
+    for (; x + 1 <= xEnd; x += 2) {
+      const __m128i top4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + x * kSupersample));
+      const __m128i bottom4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + x * kSupersample));
+      const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(top4, zero), _mm_unpacklo_epi8(bottom4, zero));
+      const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(top4, zero), _mm_unpackhi_epi8(bottom4, zero));
+      const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(left, _mm_srli_si128(left, 8)),
+                                              _mm_add_epi16(right, _mm_srli_si128(right, 8)));
+      const int alpha0 = _mm_extract_epi16(sums, 3), alpha1 = _mm_extract_epi16(sums, 7);
+      if (alpha0 == 0 && alpha1 == 0) continue;
+      if (alpha0 == 255 * kSamples && alpha1 == 255 * kSamples) {
+        const __m128i average = _mm_srli_epi16(_mm_add_epi16(sums, round), 2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), _mm_packus_epi16(average, zero));
+        continue;
+      }
+      alignas(16) std::uint16_t lanes[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+      const unsigned sum0[4] = {lanes[0], lanes[1], lanes[2], lanes[3]};
+      const unsigned sum1[4] = {lanes[4], lanes[5], lanes[6], lanes[7]};
+      finish(sum0, out + x * 4);
+      finish(sum1, out + (x + 1) * 4);
+    }
+#endif
+    for (; x <= xEnd; ++x) {
       unsigned sum[4] = {0, 0, 0, 0};
-      for (int dy = 0; dy < kSupersample; ++dy) {
-        const std::uint32_t* s = colour_.data() + static_cast<std::size_t>(y * kSupersample + dy) * samplesW_ +
-                                 x * kSupersample;
+      for (const std::uint32_t* s : {s0 + x * kSupersample, s1 + x * kSupersample}) {
         for (int dx = 0; dx < kSupersample; ++dx) {
           for (int k = 0; k < 4; ++k) sum[k] += (s[dx] >> (8 * k)) & 0xFF;
         }
       }
-      // The average is premultiplied by coverage; the renderer blends straight alpha. Most pixels
-      // are empty or fully covered, and need no division by their coverage.
-      if (sum[3] == 0) {
-        std::fill(out, out + 4, std::uint8_t{0});
-        continue;
-      }
-      const bool covered = sum[3] == 255 * kSamples;
-      for (int k = 0; k < 3; ++k) {
-        out[k] = static_cast<std::uint8_t>(covered ? (sum[k] + kSamples / 2) / kSamples
-                                                   : std::min(255u, (sum[k] * 255 + sum[3] / 2) / sum[3]));
-      }
-      out[3] = static_cast<std::uint8_t>((sum[3] + kSamples / 2) / kSamples);
+      finish(sum, out + x * 4);
     }
   }
   return resolved_;

@@ -43,6 +43,8 @@ class TriangleRasterizer {
   int samplesW_ = 0, samplesH_ = 0;
   std::vector<std::uint32_t> colour_;  // premultiplied RGBA, one per sample
   std::vector<float> depth_;
+  // Per sample row, the first and last sample any triangle's span reached (first > last: none).
+  std::vector<int> rowFirst_, rowLast_;
   std::vector<std::uint8_t> resolved_;
 };
 

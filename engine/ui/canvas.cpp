@@ -59,8 +59,10 @@ void Canvas::Layout() {
   const glm::vec2 screen = RectTransformUtility::ScreenSize();
   scale_ = ScaleFor(screen);
   rt->SetLocalScale({scale_, scale_, 1.f});
-  rt->SetPivot({0.5f, 0.5f});
-  rt->SetSizeDelta(screen / scale_);
+  // Each of these setters walks the whole tree; the tree is walked below anyway, so a setter runs
+  // only when the screen changed.
+  if (rt->pivot() != glm::vec2(0.5f)) rt->SetPivot({0.5f, 0.5f});
+  if (rt->sizeDelta() != screen / scale_) rt->SetSizeDelta(screen / scale_);
   rt->SetPosition({screen.x * 0.5f, screen.y * 0.5f, rt->position().z});
   rt->SyncTree();
   LayoutRebuilder::Rebuild(*rt);
