@@ -1,5 +1,7 @@
 #include "game/legacy/legacy_motion.hpp"
 
+#include "game/player/smooth_damp.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,55 +19,22 @@ float LegacyCurve::Evaluate(float time) const {
   return keys.back().y;
 }
 
-namespace {
-
-/// The signed gap from `from` to `to` in degrees, in (−180, 180].
-float DeltaAngle(float from, float to) {
-  float d = std::fmod(to - from, 360.f);
-  if (d > 180.f) d -= 360.f;
-  if (d <= -180.f) d += 360.f;
-  return d;
-}
-
-/// A critically damped spring step (the usual game "smooth damp").
-float SmoothDampValue(float current, float target, float& velocity, float smoothTime, float dt) {
-  smoothTime = std::max(0.0001f, smoothTime);
-  const float omega = 2.f / smoothTime;
-  const float x = omega * dt;
-  const float exp = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
-  const float change = current - target;
-  const float temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * exp;
-  float result = target + (change + temp) * exp;
-  // Never overshoot the target.
-  if ((target - current > 0.f) == (result > target)) {
-    result = target;
-    velocity = dt > 0.f ? (result - target) / dt : 0.f;
-  }
-  return result;
-}
-
-}  // namespace
-
+// The legacy controllers ease with the surfer's smoothing, one component at a time.
 glm::vec3 SmoothDampAngles(const glm::vec3& current, const glm::vec3& target, glm::vec3& velocity, float smoothTime,
                            float deltaTime) {
   glm::vec3 out;
-  for (int i = 0; i < 3; ++i) {
-    const float goal = current[i] + DeltaAngle(current[i], target[i]);
-    out[i] = SmoothDampValue(current[i], goal, velocity[i], smoothTime, deltaTime);
-  }
+  for (int i = 0; i < 3; ++i) out[i] = SmoothDamp::Angle(current[i], target[i], velocity[i], smoothTime, deltaTime);
   return out;
 }
 
 glm::vec2 SmoothDamp(const glm::vec2& current, const glm::vec2& target, glm::vec2& velocity, float smoothTime,
                      float deltaTime) {
-  return {SmoothDampValue(current.x, target.x, velocity.x, smoothTime, deltaTime),
-          SmoothDampValue(current.y, target.y, velocity.y, smoothTime, deltaTime)};
+  return {SmoothDamp::Value(current.x, target.x, velocity.x, smoothTime, deltaTime),
+          SmoothDamp::Value(current.y, target.y, velocity.y, smoothTime, deltaTime)};
 }
 
 glm::vec3 LerpAngles(const glm::vec3& from, const glm::vec3& to, float t) {
-  t = std::clamp(t, 0.f, 1.f);
   glm::vec3 out;
-  for (int i = 0; i < 3; ++i) out[i] = from[i] + DeltaAngle(from[i], to[i]) * t;
+  for (int i = 0; i < 3; ++i) out[i] = SmoothDamp::LerpAngle(from[i], to[i], t);
   return out;
 }

@@ -47,9 +47,6 @@ TEST(ParticleAllocation, AWarmSystemSimulatesAndDrawsWithoutAllocating) {
   engine.Tick();
   SdlRendererDef small;
   small.width = 160, small.height = 90;  // px: the software rasteriser stays quick under the sanitizers
-  // Mesa's GL frees through the sanitizer's allocator what it took from it, past this program's
-  // counting operators: the software path draws the same batches and counts cleanly.
-  small.software = true;
   auto sdl = SdlRenderer::Create(small);
   ASSERT_TRUE(sdl);
   NullRenderer null;
