@@ -82,8 +82,7 @@ class LobbyCharacter : public lobbytest::ShippedLobbyFixture {
     def.height = 720;
     sdl = tl::SdlRenderer::Create(def, &error);
     ASSERT_NE(sdl, nullptr) << error;
-    // A folder a test: ctest runs this fixture's tests side by side.
-    OpenEngine(*sdl, std::string("characters/") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    OpenEngine(*sdl, "characters/lobby-data");
 
     // As the app starts it: the built-in catalogue of the baked folder, read straight from there.
     tl::AssetSystemConfig config;

@@ -21,33 +21,15 @@
 
 namespace {
 
-class MainMenuEffects : public ::testing::Test {
+class MainMenuEffects : public lobbytest::ShippedLobbyFixture {
  protected:
   void SetUp() override {
-    tl::PlayerPrefs::DeleteAll();
-    tl::DeviceInfo::Install(&device);
-    engine = std::make_unique<tl::Engine>();
-    engine->SetService<tl::Renderer>(&renderer);
-    engine->SetService<tl::Input>(&input);
-    engine->EnsureModule<tl::RenderSystem>(renderer);
-    tweens = std::make_unique<tl::TweenSystem>(*engine);
+    OpenEngine(renderer, "lobby/effects-data");
     baked = lobbytest::StartBakedContent(*engine);
-    const tl::json lobby = lobbytest::OfflineLobbyDocument();
-    engine->scenes().RegisterScene("Lobby", 0, [lobby](tl::Scene& scene) { tl::InstantiateScene(lobby, scene); });
-    engine->scenes().LoadScene("Lobby");
-    Frames(2);
+    LoadLobby(2);
     menu = tl::GameObject::Find("LobbyCanvas/Screens/MainMenu")->GetComponent<UIController>();
     wind = Effect("VFX_WindFlow");
     dust = Effect("VFX_LandingDust");
-  }
-  void TearDown() override {
-    if (engine) engine->Shutdown();
-    tweens.reset();
-    engine.reset();
-    tl::DeviceInfo::Install(nullptr);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Tick();
   }
   /// An effect of the lobby set, by its path under the hub's landing objects.
   static tl::ParticleSystem* Effect(const std::string& path) {
@@ -56,11 +38,8 @@ class MainMenuEffects : public ::testing::Test {
     return found ? found->gameObject()->GetComponent<tl::ParticleSystem>() : nullptr;
   }
 
-  tl::FakeDeviceInfo device;
-  tl::Input input;
+
   tl::NullRenderer renderer;
-  std::unique_ptr<tl::Engine> engine;
-  std::unique_ptr<tl::TweenSystem> tweens;
   bool baked = false;
   UIController* menu = nullptr;
   tl::ParticleSystem* wind = nullptr;

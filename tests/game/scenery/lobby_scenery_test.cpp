@@ -20,37 +20,18 @@
 
 namespace {
 
-class LobbyScenery : public ::testing::Test {
+class LobbyScenery : public lobbytest::ShippedLobbyFixture {
  protected:
   void SetUp() override {
-    tl::PlayerPrefs::DeleteAll();
-    tl::DeviceInfo::Install(&device);
-    engine = std::make_unique<tl::Engine>();
-    engine->SetService<tl::Renderer>(&renderer);
-    engine->SetService<tl::Input>(&input);
-    engine->EnsureModule<tl::RenderSystem>(renderer);
-    tweens = std::make_unique<tl::TweenSystem>(*engine);
+    OpenEngine(renderer, "scenery/lobby-data");
     baked = lobbytest::StartBakedContent(*engine);
-    const tl::json lobby = lobbytest::OfflineLobbyDocument();
-    engine->scenes().RegisterScene("Lobby", 0, [lobby](tl::Scene& scene) { tl::InstantiateScene(lobby, scene); });
-    engine->scenes().LoadScene("Lobby");
-    engine->TickFrames(2);
+    LoadLobby(2);
     tl::GameObject* landing = GameManager::instance ? GameManager::instance->landingUIObjects.Get() : nullptr;
     tl::Transform* set = landing ? landing->transform()->Find("LandingProps") : nullptr;
     props = set ? set->gameObject()->GetComponent<LandingScreenProps>() : nullptr;
   }
-  void TearDown() override {
-    if (engine) engine->Shutdown();
-    tweens.reset();
-    engine.reset();
-    tl::DeviceInfo::Install(nullptr);
-  }
 
-  tl::FakeDeviceInfo device;
-  tl::Input input;
   tl::NullRenderer renderer;
-  std::unique_ptr<tl::Engine> engine;
-  std::unique_ptr<tl::TweenSystem> tweens;
   bool baked = false;
   LandingScreenProps* props = nullptr;
 };

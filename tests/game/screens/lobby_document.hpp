@@ -57,14 +57,17 @@ inline bool StartBakedContent(tl::Engine& engine) {
 /// under test-output, a renderer and tweens), for tests that load the shipped lobby document.
 class ShippedLobbyFixture : public ::testing::Test {
  protected:
-  /// Sets the engine up over `renderer`, with its data in test-output/`dataName`.
+  /// Sets the engine up over `renderer`, with its data in test-output/`dataName`/<test name>.
   void OpenEngine(tl::Renderer& renderer, const std::string& dataName) {
     tl::PlayerPrefs::DeleteAll();
     tl::DeviceInfo::Install(&device);
     engine = std::make_unique<tl::Engine>();
+    engine->SetService<tl::Renderer>(&renderer);
     engine->SetService<tl::Input>(&input);
     engine->SetService<tl::Resources>(&resources);
-    const std::filesystem::path data = std::filesystem::path(TL_BINARY_DIR) / "test-output" / dataName;
+    // A folder a test: ctest runs a fixture's tests side by side.
+    const std::filesystem::path data = std::filesystem::path(TL_BINARY_DIR) / "test-output" / dataName /
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     folder = std::move(tl::DataFolder::Open(data.string()).folder);
