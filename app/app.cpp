@@ -32,6 +32,7 @@
 #include "engine/tween/tween_system.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
+#include "game/frame/game_manager.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
 #include "engine/ui/rect_transform_utility.hpp"
@@ -97,6 +98,21 @@ void RegisterScriptChecks() {
     }
     detail = args[0] + " shows \"" + text->text + "\"";
     return text->text == expected;
+  });
+  checks.Register("state", [](const std::vector<std::string>& args, std::string& detail) {
+    if (args.size() != 1) {
+      detail = "state takes the name of a player state";
+      return false;
+    }
+    GameManager* hub = GameManager::instance;
+    ISurfer* surfer = hub ? hub->playerStateMachine.Get() : nullptr;
+    if (!surfer) {
+      detail = "there is no surfer";
+      return false;
+    }
+    const std::string current(ToString(surfer->CurrentPlayerState()));
+    detail = "the surfer's state is " + current;
+    return current == args[0];
   });
   checks.Register("popup", [](const std::vector<std::string>& args, std::string& detail) {
     bool open = PopupManager::instance && PopupManager::instance->isActive();

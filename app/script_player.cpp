@@ -27,7 +27,7 @@ bool ScriptChecks::Run(const std::string& name, const std::vector<std::string>& 
 
 namespace {
 const std::map<std::string, int> kArity = {
-    {"wait", 1}, {"wait_s", 1}, {"down", 2}, {"up", 2}, {"click", 2}, {"tap", 1}, {"back", 0},
+    {"wait", 1}, {"wait_s", 1}, {"down", 2}, {"up", 2}, {"click", 2}, {"tap", 1}, {"press", 1}, {"release", 1}, {"back", 0},
     {"text", -1}, {"type_file", 1}, {"key", 1}, {"screenshot", 1}, {"expect", -2}, {"wait_until", -2}, {"quit", 0}};
 
 bool ParseFloat(const std::string& s, float& out) {
@@ -127,6 +127,17 @@ bool ScriptPlayer::Execute(const ScriptCommand& c, const Hooks& hooks, bool afte
     in->PointerDown(*at);
     pendingUp_ = true;
     upAt_ = *at;
+  } else if (c.verb == "press" || c.verb == "release") {
+    GameObject* go = GameObject::Find(c.args[0]);
+    if (!go) return fail("no object at \"" + c.args[0] + "\"");
+    if (c.verb == "press" && !go->activeInHierarchy()) return fail("\"" + c.args[0] + "\" is not active");
+    auto at = hooks.locate ? hooks.locate(go) : std::nullopt;
+    if (!at) return fail("\"" + c.args[0] + "\" has no place on screen");
+    if (c.verb == "press") {
+      in->PointerDown(*at);
+    } else {
+      in->PointerUp(*at);
+    }
   } else if (c.verb == "back") {
     in->PressBackKey();
   } else if (c.verb == "text") {
@@ -188,7 +199,10 @@ bool ScriptPlayer::BeforeFrame(const Hooks& hooks, float) {
     if (!advance) break;
     ++next_;
     const std::string& v = commands_[next_ - 1].verb;
-    if (v == "click" || v == "tap" || v == "down" || v == "up" || v == "wait" || v == "wait_s") break;
+    if (v == "click" || v == "tap" || v == "press" || v == "release" || v == "down" || v == "up" || v == "wait" ||
+        v == "wait_s") {
+      break;
+    }
   }
   return true;
 }

@@ -5,6 +5,8 @@
 //   wait_s 1.5              seconds of game frames (1/60 s each when headless)
 //   down 640 360 | up 640 360 | click 640 360        pointer at screen pixels
 //   tap Lobby/Canvas/Popup/Yes                        click the middle of the object at a scene path
+//   press RunCanvas/InGameUIScreen/SurfControl        pointer down at the middle of an object, held
+//   release RunCanvas/InGameUIScreen/SurfControl      pointer up there
 //   back                    the device back key
 //   text hello@example.com  typed text (the rest of the line)
 //   type_file /tmp/code     wait until the file exists, then type what it holds (a test hands a value in)

@@ -33,6 +33,8 @@ void Rigidbody2D::Describe(FieldSet<Rigidbody2D>& f) {
            [](const Rigidbody2D& r) { return json(r.drag_); });
   f.Custom("angularDrag", [](Rigidbody2D& r, const json& j, std::string&) { r.SetAngularDrag(j.get<float>()); return true; },
            [](const Rigidbody2D& r) { return json(r.angularDrag_); });
+  f.Custom("sleepingAllowed", [](Rigidbody2D& r, const json& j, std::string&) { r.SetSleepingAllowed(j.get<bool>()); return true; },
+           [](const Rigidbody2D& r) { return json(r.sleepingAllowed_); });
   f.Custom("continuous", [](Rigidbody2D& r, const json& j, std::string&) { r.SetContinuous(j.get<bool>()); return true; },
            [](const Rigidbody2D& r) { return json(r.continuous_); });
 }
@@ -48,6 +50,7 @@ void Rigidbody2D::CreateBody() {
   body_->SetLinearDamping(drag_);
   body_->SetAngularDamping(angularDrag_);
   body_->SetBullet(continuous_);
+  body_->SetSleepingAllowed(sleepingAllowed_);
   lastWrittenPosition_ = {p.x, p.y};
   lastWrittenAngle_ = ZAngle(transform());
   world.Register(this);
@@ -134,6 +137,11 @@ void Rigidbody2D::SetAngularDrag(float drag) {
 void Rigidbody2D::SetSimulated(bool simulated) {
   simulated_ = simulated;
   if (body_ && isActiveAndEnabled()) body_->SetEnabled(simulated);
+}
+
+void Rigidbody2D::SetSleepingAllowed(bool allowed) {
+  sleepingAllowed_ = allowed;
+  if (body_) body_->SetSleepingAllowed(allowed);
 }
 
 void Rigidbody2D::SetContinuous(bool continuous) {

@@ -44,6 +44,9 @@ class Rigidbody2D : public Component {
   /// Continuous collision detection for fast bodies.
   bool continuous() const { return continuous_; }
   void SetContinuous(bool continuous);
+  /// A body that may not sleep is simulated every step, however still it lies.
+  bool sleepingAllowed() const { return sleepingAllowed_; }
+  void SetSleepingAllowed(bool allowed);
 
   /// World units per second.
   glm::vec2 velocity() const;
@@ -88,6 +91,7 @@ class Rigidbody2D : public Component {
   float angularDrag_ = 0.05f;
   bool simulated_ = true;
   bool continuous_ = false;
+  bool sleepingAllowed_ = true;
   glm::vec2 lastWrittenPosition_{0.f};
   float lastWrittenAngle_ = 0.f;
 };

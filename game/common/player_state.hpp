@@ -12,3 +12,21 @@ enum class PlayerState : int {
   FLYBOARD = 7,
   INWAVESTATE = 8,
 };
+
+#include <string_view>
+
+/// The state's enumeration name ("SURF"), as scripts and logs name it.
+constexpr std::string_view ToString(PlayerState state) {
+  switch (state) {
+    case PlayerState::INTRO: return "INTRO";
+    case PlayerState::SURF: return "SURF";
+    case PlayerState::STUNT: return "STUNT";
+    case PlayerState::RUN: return "RUN";
+    case PlayerState::SKID: return "SKID";
+    case PlayerState::FALL: return "FALL";
+    case PlayerState::POWERUP: return "POWERUP";
+    case PlayerState::FLYBOARD: return "FLYBOARD";
+    case PlayerState::INWAVESTATE: return "INWAVESTATE";
+  }
+  return "";
+}

@@ -130,6 +130,16 @@ class GameManager : public tl::Component {
   ServiceHook<ILevelDataView> levelDataManager;
   ServiceHook<IMissionsTracker> missionsTracking;
   ServiceHook<IResultScreenActions> resultScreen;
+  // The run's halves reach each other through these (each sets its own when created).
+  ServiceHook<ISurfer> playerStateMachine;
+  ServiceHook<IRunWorld> runWorld;
+  ServiceHook<IRunParticles> runParticles;
+  ServiceHook<IScorePopup> scorePopup;
+  ServiceHook<IMissionReports> missionReports;
+  ServiceHook<IStuntSelector> stuntSelection;
+  ServiceHook<IRunHud> runHud;
+  /// The run's camera, set by its follower when created.
+  tl::Ref<tl::GameObject> gamePlayCamera;
 
   // Other state.
   std::string profilePicKey;

@@ -6,15 +6,19 @@
 #include <memory>
 #include <string>
 
+#include <glm/vec3.hpp>
+
 #include "engine/core/event.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/routine.hpp"
 #include "game/common/char_details.hpp"
 #include "game/common/level_types.hpp"
 #include "game/common/missions_type.hpp"
+#include "game/common/pickup_types.hpp"
 #include "game/common/player_state.hpp"
 #include "game/common/screen_load_enum.hpp"
 #include "game/common/screen_name.hpp"
+#include "game/common/stunt.hpp"
 
 namespace tl {
 class GameObject;
@@ -90,6 +94,85 @@ class IResultScreenActions {
   virtual ~IResultScreenActions() = default;
   /// The home button.
   virtual void OnExitBtnClick() = 0;
+};
+
+/// What the run's world and screens call on the surfer (the player state machine).
+class ISurfer {
+ public:
+  virtual ~ISurfer() = default;
+  virtual PlayerState CurrentPlayerState() const = 0;
+  /// The stunt in progress (NONE when none).
+  virtual Stunt customStunt() const = 0;
+  virtual bool InWater() const = 0;
+  /// Makes the fly-board state current; false (and nothing changes) while falling or in the intro.
+  virtual bool FlyBoardStateSwitch() = 0;
+  virtual void FallStateSwitch() = 0;
+  /// MAGNET only: shows or hides the magnet range and sets GameManager::hasMagnet.
+  virtual void ToggleOnPowerUpCollected(PowerUpType type, bool on) = 0;
+  /// The shield display around the surfer.
+  virtual void SetShieldStatus(bool on) = 0;
+  virtual tl::Transform* playerTransform() const = 0;
+  virtual tl::Transform* CharacterBaseHolder() const = 0;
+  virtual tl::Transform* SurfPos() const = 0;
+  virtual void HideCharacterOnFall() = 0;
+  virtual void ResetCharacterOnRespawn() = 0;
+  virtual void SurfStateSwitchOnRespawn() = 0;
+};
+
+/// What the surfer asks of the run's world (the level data).
+class IRunWorld {
+ public:
+  virtual ~IRunWorld() = default;
+  virtual MovmentCaseType ObstacleMovmentCase() const = 0;
+  /// The intro has ended outside the tutorial: the world starts moving.
+  virtual void OnIntroReleased() = 0;
+  /// The stunt bar's distance counter and its next target, rewritten by a fall after a continue.
+  virtual void SetEnergyDistance(float distanceCovered, float target) = 0;
+};
+
+/// The effects that follow the surfer during a run.
+class IRunParticles {
+ public:
+  virtual ~IRunParticles() = default;
+  virtual void RunDust(bool status) = 0;
+  virtual void SkateSpark(bool status) = 0;
+  virtual void FlyBoard(bool status, bool response) = 0;
+  virtual void ObstacleHit(tl::Transform* parent, glm::vec3 position) = 0;
+  virtual void DisableVfx() = 0;
+};
+
+/// The stunt score popup; it adds the score to the run's score.
+class IScorePopup {
+ public:
+  virtual ~IScorePopup() = default;
+  virtual void ShowStuntScore(const std::string& name, int score) = 0;
+};
+
+/// Mission reports made where things happen during a run.
+class IMissionReports {
+ public:
+  virtual ~IMissionReports() = default;
+  virtual void CheckAndTrack_Common_MissionData(MissionsType type, int id, SubMissionType sub, int visit) = 0;
+};
+
+/// The stunt buttons and their energy bar.
+class IStuntSelector {
+ public:
+  virtual ~IStuntSelector() = default;
+  /// 0 to 1.
+  virtual float EnergyBarValue() const = 0;
+  virtual void OnStuntCompleted() = 0;
+  /// Disables every usable stunt button.
+  virtual void DisableActiveStuntButtons() = 0;
+  /// Sets the energy bar (0 to 1) as the world's distance counter fills it.
+  virtual void SetEnergySliderValue(float) {}
+};
+
+/// The in-run HUD as the surfer uses it.
+class IRunHud {
+ public:
+  virtual ~IRunHud() = default;
+  virtual void SetShieldDisable() = 0;
 };
 
 /// A settable reference to a subsystem behind an interface. When the implementation is a scene

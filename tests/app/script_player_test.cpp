@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/script_player.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/input/input.hpp"
 
 namespace {
@@ -47,6 +50,31 @@ TEST(ScriptPlayerTest, AClickIsAPressOnOneFrameAndAReleaseOnTheNextAfterTheWait)
   }
   EXPECT_EQ(frames, (std::vector<std::string>{"", "", "down ", "up ", "back text:hello # not a comment", ""}));
   EXPECT_TRUE(player.finished());
+}
+
+TEST(ScriptPlayerTest, PressHoldsTheControlByNameUntilReleased) {
+  tl::GameObject* control = nullptr;  // found by name through the engine's scenes
+  tl::Engine engine;
+  engine.scenes().RegisterScene("game", 1, [&](tl::Scene& scene) { control = scene.CreateGameObject("SurfControl"); });
+  engine.scenes().LoadScene("game");
+  ScriptPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.Load("press SurfControl\nwait 3\nrelease SurfControl\nrelease Nowhere\n", error)) << error;
+  tl::Input input;
+  ScriptPlayer::Hooks hooks;
+  hooks.input = &input;
+  hooks.locate = [](tl::GameObject*) { return std::optional<glm::vec2>(glm::vec2(100.f, 200.f)); };
+  std::vector<std::string> frames;
+  bool ok = true;
+  for (int i = 0; i < 6 && ok; ++i) {
+    input.BeginFrame();
+    ok = player.BeforeFrame(hooks, 1.f / 60.f);
+    frames.push_back(std::string(input.pointerDown() ? "down " : "") + (input.pointerHeld() ? "held " : "") +
+                     (input.pointerUp() ? "up" : ""));
+  }
+  EXPECT_EQ(frames, (std::vector<std::string>{"down held ", "held ", "held ", "held ", "up", ""}));
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(player.error(), "script line 4 (release): no object at \"Nowhere\"");
 }
 
 TEST(ScriptPlayerTest, ChecksMustHoldAndWaitUntilGivesUp) {

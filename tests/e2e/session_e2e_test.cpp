@@ -259,3 +259,38 @@ TEST_F(SessionEndToEnd, TheWindowOpensUnderARealDisplayAndTheBackKeyClosesThePop
 }
 
 }  // namespace
+
+// A run as a player starts one: Surf on the main menu, the jet ski's tow, the surfer let go on the
+// wave, a held control climbing into an air stunt, and back on the water after letting go.
+TEST_F(SessionEndToEnd, SurfStartsARunThatIsTowedInSurfedAndFlownUnderTheControl) {
+  const std::string login = kScreens + "LoginScreen/";
+  const std::string control = "RunCanvas/InGameUIScreen/SurfControl";
+  GameRun run = Play("run", "wait_until screen LoginScreen 60s\n"
+                            "wait 300\n"
+                            "tap " + login + "StartPanel/Guest\n"
+                            "wait 150\n"
+                            "tap " + login + "NicknamePanel/NameField\n"
+                            "text Nalu\n"
+                            "wait 5\n"
+                            "tap " + login + "NicknamePanel/Submit\n"
+                            "wait_until screen MainMenu 60s\n"
+                            "wait 200\n"
+                            "tap " + kScreens + "MainMenu/LowerPanel/SurfButton\n"
+                            "wait_until state INTRO 60s\n"
+                            "wait_until screen InGameUIScreen 10s\n"
+                            "wait_s 1.5\n"
+                            "screenshot " + (dir / "intro.png").string() + "\n"
+                            "wait_until state SURF 10s\n"
+                            "wait_s 1\n"
+                            "screenshot " + (dir / "surfing.png").string() + "\n"
+                            "press " + control + "\n"
+                            "wait_until state STUNT 10s\n"
+                            "wait 12\n"
+                            "screenshot " + (dir / "air_stunt.png").string() + "\n"
+                            "release " + control + "\n"
+                            "wait_until state SURF 10s\n"
+                            "quit\n");
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.find("[error]"), std::string::npos) << run.output;
+  for (const char* shot : {"intro.png", "surfing.png", "air_stunt.png"}) EXPECT_TRUE(fs::exists(dir / shot)) << shot;
+}

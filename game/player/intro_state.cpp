@@ -1,0 +1,51 @@
+#include "game/player/intro_state.hpp"
+
+#include "engine/core/clock.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/render/camera.hpp"
+#include "game/frame/game_manager.hpp"
+#include "game/frame/run_hooks.hpp"
+#include "game/player/player_state_factory.hpp"
+#include "game/player/player_state_machine.hpp"
+#include "game/player/surf_state.hpp"
+
+
+void IntroState::EnterState() {
+  const float d = GameManager::instance ? static_cast<float>(GameManager::instance->playerDirection) : 1.f;
+  _ctx.TweenLocalX(_ctx.MovableWave.Get(), d * PlayerStateMachine::kWaveRestX, kWaveSeconds, kWaveDelay);
+  _ctx.TweenLocalX(_ctx.ChasingElement.Get(), PlayerStateMachine::kEelRestX, kEelSeconds, kEelDelay);
+  GameManager::OnPlayerStateEvent.Raise(PlayerState::INTRO);
+  _ctx.playerRB().SetKinematic(true);
+  elapsed = 0.f;
+  PlayerStateMachine::Show(_ctx.surfTrails, true);
+  _ctx.PlaySound(SoundType::IntroJetSki);
+}
+
+void IntroState::UpdateState(Response) {
+  elapsed += tl::Time::deltaTime();
+  if (elapsed >= kReleaseSeconds) {
+    LetGo();
+    return;
+  }
+  if (tl::GameObject* trails = _ctx.surfTrails.Get()) {
+    glm::vec3 p = trails->transform()->position();
+    trails->transform()->SetPosition({p.x, _ctx.transform()->position().y + SurfState::kTrailLift, SurfState::kTrailZ});
+  }
+}
+
+void IntroState::LetGo() {
+  _ctx.PlayerAnim().SetTrigger("JetSki");
+  _ctx.playerRB().SetKinematic(false);
+  const bool tutorial = GameManager::instance && GameManager::instance->isOnBoarding;
+  if (!tutorial) RunHooks::World().OnIntroReleased();
+  SwitchState(_factory.Surf());
+}
+
+void IntroState::ExitState() {
+  GameManager* hub = GameManager::instance;
+  tl::GameObject* cam = hub ? hub->gamePlayCamera.Get() : nullptr;
+  if (auto* camera = cam ? cam->GetComponent<tl::Camera>() : nullptr) {
+    _ctx.camDefOrthoSize = camera->orthographicSize;
+    _ctx.camDefX = cam->transform()->position().x;
+  }
+}
