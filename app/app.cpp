@@ -33,6 +33,8 @@
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
 #include "game/frame/game_manager.hpp"
+#include "game/lobby/main_menu_hooks.hpp"
+#include "game/run_screens/run_start.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
 #include "engine/ui/rect_transform_utility.hpp"
@@ -284,6 +286,8 @@ int App::Impl::Start() {
   for (const auto& e : prefabErrors) Log::Error("prefab ", e, "; skipped");
   RegisterSceneFromFile(*engine, "Lobby", 0, options.resourcesDir + "/scenes/lobby.json");
   RegisterSceneFromFile(*engine, "Game", 1, options.resourcesDir + "/scenes/game.json");
+  // Every run, from the main menu too, counts its missions on a tracker of its own.
+  MainMenuHooks::startRunMissions = &RunStart::StartRunMissions;
   engine->scenes().LoadScene("Lobby");
   return 0;
 }
