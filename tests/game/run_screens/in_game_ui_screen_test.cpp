@@ -1,0 +1,250 @@
+// The in-run HUD from its shipped document: the stamina and continue rules, the wipe-out's time-out,
+// the continue paid by the server first, and the countdown, over the real navigator, popup and REST
+// client.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/input/input.hpp"
+#include "engine/net/fake_http_client.hpp"
+#include "engine/net/http_system.hpp"
+#include "engine/prefab/prefab_document.hpp"
+#include "engine/storage/player_prefs.hpp"
+#include "engine/tween/tween_system.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text.hpp"
+#include "engine/ui/ui_image.hpp"
+#include "game/frame/game_data_manager.hpp"
+#include "game/frame/game_manager.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/run_screens/in_game_ui_screen.hpp"
+#include "game/screens/custom_button.hpp"
+#include "game/screens/popup_manager.hpp"
+#include "game/screens/screens_manager.hpp"
+#include "tests/game/net/network_test_support.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+TEST(RunHudRules, TheContinueIsOfferedOncePastFiveHundredWithEnergyLeft) {
+  struct Case {
+    int respawns, energy;
+    float distance;
+    bool offer;
+  };
+  for (const Case& c : {Case{0, 50, 500.f, false}, Case{0, 50, 501.f, true}, Case{0, 0, 900.f, false},
+                        Case{1, 50, 900.f, false}, Case{0, 1, 500.5f, true}}) {
+    EXPECT_EQ(RunHudRules::OffersContinue(c.respawns, c.energy, c.distance), c.offer)
+        << c.respawns << " continues, energy " << c.energy << ", distance " << c.distance;
+  }
+}
+
+TEST(RunHudRules, StaminaBudgetAndWornEnergy) {
+  EXPECT_EQ(RunHudRules::EligibleMinutes(0), 30);
+  EXPECT_EQ(RunHudRules::EligibleMinutes(50), 60);
+  EXPECT_EQ(RunHudRules::EligibleMinutes(7), 34);      // 42 / 10 in whole numbers
+  EXPECT_EQ(RunHudRules::EligibleMinutes(-100), 1);    // never zero: the energy divides by it
+  EXPECT_EQ(RunHudRules::WornEnergy(1800, 0.f, 80), 80);
+  EXPECT_EQ(RunHudRules::WornEnergy(1800, 900.4f, 80), 40);
+  EXPECT_EQ(RunHudRules::WornEnergy(1800, 5000.f, 80), 0);  // a ride past the budget does not go negative
+  EXPECT_EQ(RunHudRules::WornEnergy(0, 10.f, 80), 0);
+}
+
+json ReadDocument(const std::string& relative) {
+  std::ifstream in(std::string(TL_SOURCE_DIR) + "/content/resources/" + relative);
+  return json::parse(in, nullptr, false);
+}
+
+class RecordingScreen : public Screen_Base {
+ public:
+  void Show() override {
+    shows += 1;
+    Screen_Base::Show();
+  }
+  int shows = 0;
+};
+
+class HudTest : public ::testing::Test {
+ protected:
+  HudTest() : tweens(engine), http(engine, client) {
+    tl::PlayerPrefs::DeleteAll();
+    tl::Time::SetTimeScale(1.f);
+    engine.SetService(&input);
+    engine.scenes().RegisterScene("lobby", 0, [](tl::Scene&) {});
+    engine.scenes().LoadScene("lobby");
+    tl::GameObject* managers = tl::CreateGameObject("Managers");
+    hub = managers->AddComponent<GameManager>();
+    data = managers->AddComponent<GameDataManager>();
+    net = tl::CreateGameObject("NetworkManager")->AddComponent<NetworkManager>();
+    net->api_base_url = "https://api.test/";
+    net->networkUi.Set(&netUi);
+    net->networkSession.Set(&session);
+    client.responder = [this](const tl::HttpRequest& request) -> std::optional<tl::HttpResponse> {
+      const std::string endpoint = request.url.substr(request.url.find_last_of('/') + 1);
+      sent.push_back(endpoint);
+      forms[endpoint] = request.form;
+      const auto it = replies.find(endpoint);
+      if (it == replies.end() || it->second == "fail") return tl::FakeHttpClient::Fail(tl::HttpError::CouldNotConnect);
+      return tl::FakeHttpClient::Make(200, it->second.dump());
+    };
+
+    tl::GameObject* canvasObject = tl::CreateGameObject("Canvas");
+    canvasObject->ReplaceTransform(std::make_unique<tl::RectTransform>());
+    canvasObject->AddComponent<tl::Canvas>()->referenceResolution = {1280.f, 720.f};
+    canvasObject->SetActive(false);
+    tl::GameObject* holder = tl::CreateGameObject("Screens", canvasObject->transform());
+    holder->ReplaceTransform(std::make_unique<tl::RectTransform>());
+    holder->SetActive(false);
+    std::vector<std::string> errors;
+    tl::GameObject* hudObject = tl::Instantiate(ReadDocument("prefabs/screens/in_game_ui.json"), holder->transform(), &errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    for (ScreenName name : {ScreenName::ResultScreen, ScreenName::PauseScreen}) {
+      auto* s = tl::CreateGameObject(std::string(ToString(name)), holder->transform())->AddComponent<RecordingScreen>();
+      s->_screenName = name;
+      s->showAsPopup = name == ScreenName::PauseScreen;
+      (name == ScreenName::ResultScreen ? result : pause) = s;
+    }
+    tl::Instantiate(ReadDocument("prefabs/ui/popup.json"), canvasObject->transform(), &errors);
+    navigator = canvasObject->AddComponent<ScreensManager>();
+    navigator->screensHolder = holder;
+    hud = hudObject->GetComponent<InGameUIScreen>();
+    engine.Tick();  // the player data wakes and reads its (empty) files
+    data->char_details.attr.energy = 60;
+    data->char_details.attr.stamina = 50;
+    hub->game_token = "game-5";
+    hub->respawn_energyCan_count = 2;
+    hub->eligileSurfTime = 3600;
+    data->UpdatePlayerEnergyCan(5);
+    data->UpdatePlayerCoins(300);
+    canvasObject->SetActive(true);
+    popup = PopupManager::instance;
+    engine.Tick();
+    navigator->ShowScreen(ScreenName::InGameUIScreen);
+    Seconds(0.1f);
+  }
+  ~HudTest() override {
+    engine.Shutdown();
+    tl::Time::SetTimeScale(1.f);
+  }
+
+  void Seconds(float s) {
+    for (int i = 0; i < static_cast<int>(s * 60.f + 0.5f); ++i) {
+      engine.Tick();
+      input.BeginFrame();
+    }
+  }
+  void FallAt(float distance) {
+    hub->inGameRideDistance = distance;
+    GameManager::OnPlayerStateEvent.Raise(PlayerState::FALL);
+  }
+  bool OfferShown() const { return hud->gameEndPanel->activeSelf(); }
+  int Count(const std::string& endpoint) const { return static_cast<int>(std::count(sent.begin(), sent.end(), endpoint)); }
+
+  tl::Engine engine;
+  tl::TweenSystem tweens;
+  tl::FakeHttpClient client;
+  tl::HttpSystem http;
+  tl::Input input;
+  nettest::RecordingNetworkUi netUi;
+  nettest::FakeNetworkSession session;
+  std::map<std::string, json> replies;
+  std::vector<std::string> sent;
+  std::map<std::string, tl::HttpFields> forms;
+  GameManager* hub = nullptr;
+  GameDataManager* data = nullptr;
+  NetworkManager* net = nullptr;
+  ScreensManager* navigator = nullptr;
+  PopupManager* popup = nullptr;
+  InGameUIScreen* hud = nullptr;
+  RecordingScreen* result = nullptr;
+  RecordingScreen* pause = nullptr;
+};
+
+TEST_F(HudTest, AFallAtFiveHundredTimesOutToTheResultScreen) {
+  EXPECT_EQ(hud->eligibleTime, 60);
+  FallAt(500.f);
+  Seconds(1.4f);
+  EXPECT_EQ(result->shows, 0);
+  Seconds(3.f);  // 1.5 s, then 0.8 s, then the fade
+  EXPECT_FALSE(OfferShown());
+  EXPECT_EQ(result->shows, 1);
+  EXPECT_EQ(navigator->currentScreen(), ScreenName::ResultScreen);
+}
+
+TEST_F(HudTest, AnOfferLeftAloneEndsTheRunWhenItsRingIsFull) {
+  FallAt(501.f);
+  Seconds(1.2f);
+  ASSERT_TRUE(OfferShown());
+  EXPECT_EQ(hud->priceTxt->text, "2");
+  EXPECT_EQ(hud->canTotalTxt->text, "5");
+  EXPECT_TRUE(hud->continueBtn->GetIsInteractable());
+  EXPECT_FALSE(hud->watchAdBtn->GetIsInteractable());
+  Seconds(5.f);
+  EXPECT_FALSE(OfferShown());
+  EXPECT_EQ(result->shows, 1);
+}
+
+TEST_F(HudTest, AContinueIsPaidByTheServerFirstAndOnce) {
+  replies["energy_can_deduct"] = {{"status", "S"}, {"msg", "Keep surfing!"}, {"response_code", 1}, {"energy_balance", 3}};
+  FallAt(800.f);
+  Seconds(1.6f);
+  ASSERT_TRUE(OfferShown());
+  hud->OnContinueBtnClick();
+  EXPECT_FALSE(hud->continueBtn->GetIsInteractable());
+  EXPECT_FALSE(hud->watchAdBtn->GetIsInteractable());
+  hud->OnContinueBtnClick();  // a second press before the reply pays nothing more
+  Seconds(0.1f);
+  EXPECT_EQ(Count("energy_can_deduct"), 1);
+  bool hasGameId = false;
+  for (const auto& [k, v] : forms["energy_can_deduct"]) hasGameId |= k == "game_id" && v == "game-5";
+  EXPECT_TRUE(hasGameId);
+  EXPECT_EQ(data->player_data().energy, 3);  // the server's balance, not a local guess
+  EXPECT_FALSE(OfferShown());
+  Seconds(1.f);
+  EXPECT_TRUE(hud->CountdownRunning());
+  hud->OnPauseBtnClick();  // refused while the countdown runs
+  EXPECT_EQ(pause->shows, 0);
+  Seconds(4.f);
+  EXPECT_FALSE(hud->CountdownRunning());
+  EXPECT_EQ(result->shows, 0);
+  EXPECT_FLOAT_EQ(tl::Time::timeScale(), 1.f);
+}
+
+TEST_F(HudTest, ARefusedContinueShowsTheServersWordAndTheRingRunsOn) {
+  replies["energy_can_deduct"] = {{"status", "S"}, {"msg", "This run has ended."}, {"response_code", 0}};
+  FallAt(800.f);
+  Seconds(2.f);  // the ring has run 0.5 s of its 2.5
+  hud->OnContinueBtnClick();
+  Seconds(0.1f);
+  ASSERT_TRUE(OfferShown());
+  EXPECT_EQ(hud->gameEndMsgTxt->text, "This run has ended.");
+  EXPECT_TRUE(hud->continueBtn->GetIsInteractable());
+  EXPECT_EQ(data->player_data().energy, 5);
+  Seconds(4.5f);
+  EXPECT_EQ(result->shows, 1);
+}
+
+TEST_F(HudTest, PauseStopsTheRunAndResumeCountsDownFirst) {
+  hud->OnPauseBtnClick();
+  EXPECT_FLOAT_EQ(tl::Time::timeScale(), 0.f);
+  EXPECT_EQ(pause->shows, 1);
+  navigator->ShowPreviousScreen();
+  Seconds(1.f);
+  EXPECT_TRUE(hud->CountdownRunning());
+  EXPECT_FLOAT_EQ(tl::Time::timeScale(), 0.f);
+  Seconds(3.f);
+  EXPECT_FLOAT_EQ(tl::Time::timeScale(), 1.f);
+  EXPECT_FALSE(hud->isGamePaused);
+}
+
+}  // namespace
