@@ -205,7 +205,7 @@ void InGameUIScreen::Hide(std::function<void()> OnAnimComplete) {
 void InGameUIScreen::DeviceBack() {
   GameManager* hub = GameManager::instance;
   const float ride = hub ? hub->inGameRideTime : 0.f;
-  const LevelDataManager* level = LevelDataManager::Instance;
+  const ILevelDataView* level = hub ? hub->levelDataManager.Get() : nullptr;
   const PlayerState state = level ? level->GetPlayerState() : PlayerState::INTRO;
   tl::Log::Info("HUD back key: ride ", ride, " s, state ", static_cast<int>(state), ", paused ", isGamePaused);
   // The tutorial drives the run itself and has no pause.
@@ -516,7 +516,6 @@ void InGameUIScreen::StartCountdown(std::function<void()> completion) {
 tl::Routine InGameUIScreen::CountdownRoutine(std::function<void()> completion) {
   PopupManager* popup = PopupManager::instance;
   if (popup) popup->updateCountDownMsg(std::to_string(countDown));
-  if (AudioManager* audio = AudioManager::Instance()) audio->GetSfx().PlaySFX(SoundType::ResumeCountDown);
   co_await tl::WaitForSecondsRealtime(1.f);
   for (int shown = 1; shown < 3; ++shown) {
     countDown -= 1;

@@ -354,47 +354,27 @@ void ResultScreen::OnRestartBtnClick() {
     }
     return;
   }
-  NetworkManager* network = NetworkManager::instance;
-  GameDataManager* data = GameDataManager::instance;
-  if (!network || !data || !hub) return;
+  if (!hub) return;
   tl::Ref<ResultScreen> self(this);
   RunScreenServices::Ads().ShowInterstitialAd(nullptr);
-  nav->ShowLoading(false, "");
-  network->RegisterTimeOutErrorCallbacks([self] { if (self) self->OnRestartBtnClick(); },
-                                         [self] {
-                                           if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
-                                           if (self) self->OnExitBtnClick();
-                                         });
-  RunStart::EndRunMissions();
-  network->GetApiData(
-      GetSurfApi::kEndpoint, GetSurfApi::RequestFields(data->char_details),
-      [self](const ResponseData& response) {
-        if (self) self->OnSurfAgainReply(response);
-      },
-      false, 0.f, false, GetSurfApi::kTimeOut, false);
+  RunStart::RequestRun([self] { if (self) self->OnRestartBtnClick(); },
+                       [self] {
+                         if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
+                         if (self) self->OnExitBtnClick();
+                       },
+                       [self](const nlohmann::json& reply) {
+                         if (self) self->OnSurfAgainGranted(reply);
+                       });
 }
 
-void ResultScreen::OnSurfAgainReply(const ResponseData& response) {
+void ResultScreen::OnSurfAgainGranted(const nlohmann::json& reply) {
   ScreensManager* nav = ScreensManager::instance;
-  GameManager* hub = GameManager::instance;
   GameDataManager* data = GameDataManager::instance;
-  if (!nav || !hub || !data) return;
-  if (!GetSurfApi::IsAccepted(response.jObject)) {
-    nav->HideLoading();
-    if (PopupManager* popup = PopupManager::instance) {
-      popup->ShowToast(GetSurfApi::RefusalMessage(response.jObject), "INFO", "GOT IT", "GOT IT", false, nullptr,
-                       nullptr, true);
-    }
-    return;
+  if (!nav || !data) return;
+  if (const auto it = reply.find("coin_balance"); it != reply.end() && it->is_number_integer()) {
+    data->UpdatePlayerCoins(it->get<int>());
   }
-  int coins = 0;
-  if (const auto it = response.jObject.find("coin_balance"); it != response.jObject.end() && it->is_number_integer()) {
-    coins = it->get<int>();
-    data->UpdatePlayerCoins(coins);
-  }
-  RunStart::ApplyGrantedReply(response.jObject);
   LogEvent("surf_result", "result", "surf_again");
-  hub->setDirectionForMovement();
   SetPlayerPose(false);
   nav->ShowLoading(false, "");
   const CharDetails& c = data->char_details;

@@ -88,7 +88,7 @@ class ResultScreen : public Screen_Base, public IResultScreenActions {
   void StartCountUps();
   void BuildAndUpload();
   void ShowServerResult(const ResultScore& score);
-  void OnSurfAgainReply(const ResponseData& response);
+  void OnSurfAgainGranted(const nlohmann::json& reply);
   void MoveGroup(tl::RectTransform* group, float y, float delay);
   void SetPlayerPose(bool toResult);
   int RespawnCount() const;

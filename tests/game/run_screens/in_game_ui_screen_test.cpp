@@ -26,7 +26,10 @@
 #include "game/frame/game_data_manager.hpp"
 #include "game/frame/game_manager.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/missions/missions_tracking.hpp"
 #include "game/run_screens/in_game_ui_screen.hpp"
+#include "game/run_screens/pause_screen.hpp"
+#include "engine/ui/slider.hpp"
 #include "game/screens/custom_button.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
@@ -74,6 +77,14 @@ class RecordingScreen : public Screen_Base {
   int shows = 0;
 };
 
+/// The run's world as the back key reads it.
+class SurfingWorld : public ILevelDataView {
+ public:
+  PlayerState GetPlayerState() const override { return state; }
+  MovmentCaseType ObstacleMovmentCase() const override { return MovmentCaseType::MOVING; }
+  PlayerState state = PlayerState::SURF;
+};
+
 class HudTest : public ::testing::Test {
  protected:
   HudTest() : tweens(engine), http(engine, client) {
@@ -108,16 +119,15 @@ class HudTest : public ::testing::Test {
     std::vector<std::string> errors;
     tl::GameObject* hudObject = tl::Instantiate(ReadDocument("prefabs/screens/in_game_ui.json"), holder->transform(), &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
-    for (ScreenName name : {ScreenName::ResultScreen, ScreenName::PauseScreen}) {
-      auto* s = tl::CreateGameObject(std::string(ToString(name)), holder->transform())->AddComponent<RecordingScreen>();
-      s->_screenName = name;
-      s->showAsPopup = name == ScreenName::PauseScreen;
-      (name == ScreenName::ResultScreen ? result : pause) = s;
-    }
+    result = tl::CreateGameObject("ResultScreen", holder->transform())->AddComponent<RecordingScreen>();
+    result->_screenName = ScreenName::ResultScreen;
+    tl::GameObject* pauseObject = tl::Instantiate(ReadDocument("prefabs/screens/pause_screen.json"), holder->transform(), &errors);
+    pause = pauseObject->GetComponent<PauseScreen>();
     tl::Instantiate(ReadDocument("prefabs/ui/popup.json"), canvasObject->transform(), &errors);
     navigator = canvasObject->AddComponent<ScreensManager>();
     navigator->screensHolder = holder;
     hud = hudObject->GetComponent<InGameUIScreen>();
+    hub->levelDataManager.Set(&world);
     engine.Tick();  // the player data wakes and reads its (empty) files
     data->char_details.attr.energy = 60;
     data->char_details.attr.stamina = 50;
@@ -133,6 +143,7 @@ class HudTest : public ::testing::Test {
     Seconds(0.1f);
   }
   ~HudTest() override {
+    MissionsTracking::SetInstance(nullptr);
     engine.Shutdown();
     tl::Time::SetTimeScale(1.f);
   }
@@ -157,6 +168,7 @@ class HudTest : public ::testing::Test {
   tl::Input input;
   nettest::RecordingNetworkUi netUi;
   nettest::FakeNetworkSession session;
+  SurfingWorld world;
   std::map<std::string, json> replies;
   std::vector<std::string> sent;
   std::map<std::string, tl::HttpFields> forms;
@@ -167,7 +179,7 @@ class HudTest : public ::testing::Test {
   PopupManager* popup = nullptr;
   InGameUIScreen* hud = nullptr;
   RecordingScreen* result = nullptr;
-  RecordingScreen* pause = nullptr;
+  PauseScreen* pause = nullptr;
 };
 
 TEST_F(HudTest, AFallAtFiveHundredTimesOutToTheResultScreen) {
@@ -213,7 +225,7 @@ TEST_F(HudTest, AContinueIsPaidByTheServerFirstAndOnce) {
   Seconds(1.f);
   EXPECT_TRUE(hud->CountdownRunning());
   hud->OnPauseBtnClick();  // refused while the countdown runs
-  EXPECT_EQ(pause->shows, 0);
+  EXPECT_NE(navigator->currentScreen(), ScreenName::PauseScreen);
   Seconds(4.f);
   EXPECT_FALSE(hud->CountdownRunning());
   EXPECT_EQ(result->shows, 0);
@@ -234,17 +246,71 @@ TEST_F(HudTest, ARefusedContinueShowsTheServersWordAndTheRingRunsOn) {
   EXPECT_EQ(result->shows, 1);
 }
 
-TEST_F(HudTest, PauseStopsTheRunAndResumeCountsDownFirst) {
-  hud->OnPauseBtnClick();
+std::string ToastText(PopupManager* popup) {
+  if (!popup->isActive() || !popup->tostBGObj->activeSelf()) return "";
+  return popup->toastTitleText->text + "|" + popup->toastMsgText->text;
+}
+
+TEST_F(HudTest, PauseListsTheRunsMissionsAndResumeCountsDownFirst) {
+  auto tracker = std::make_unique<MissionsTracking>();
+  tracker->CacheCurrentRaceMissionsList(ReadMissionLists(nlohmann::ordered_json::parse(
+      R"([{"end_time":600,"missions":[{"m_txt":"Ride 2000 M","t_param":{"3":{"t_v":2000,"p_v":500}}}]}])")));
+  MissionsTracking::SetInstance(std::move(tracker));
+  hub->inGameRideTime = 2.f;
+  hud->DeviceBack();  // the back key pauses once the ride has lasted 1.5 s
   EXPECT_FLOAT_EQ(tl::Time::timeScale(), 0.f);
-  EXPECT_EQ(pause->shows, 1);
-  navigator->ShowPreviousScreen();
+  EXPECT_EQ(navigator->currentScreen(), ScreenName::PauseScreen);
+  Seconds(0.5f);
+  EXPECT_TRUE(pause->missionRows[0]->activeSelf());
+  EXPECT_FALSE(pause->missionRows[1]->activeSelf());
+  const MissionRowView expected = MissionsTracking::RowFor(MissionsTracking::instance->missionsList[0].missions[0]);
+  EXPECT_EQ(pause->missionRows[0]->transform()->Find("Text")->gameObject()->GetComponent<tl::Text>()->text,
+            expected.contentTxt);
+
+  pause->DeviceBack();  // does not resume
+  EXPECT_EQ(navigator->currentScreen(), ScreenName::PauseScreen);
+  pause->OnResumeBtnClick();
   Seconds(1.f);
+  EXPECT_EQ(navigator->currentScreen(), ScreenName::InGameUIScreen);
   EXPECT_TRUE(hud->CountdownRunning());
   EXPECT_FLOAT_EQ(tl::Time::timeScale(), 0.f);
   Seconds(3.f);
   EXPECT_FLOAT_EQ(tl::Time::timeScale(), 1.f);
   EXPECT_FALSE(hud->isGamePaused);
+}
+
+TEST_F(HudTest, TheBackKeyCannotPauseEarlyOrDuringTheTutorial) {
+  hub->inGameRideTime = 1.f;
+  hud->DeviceBack();
+  hub->inGameRideTime = 5.f;
+  world.state = PlayerState::FALL;
+  hud->DeviceBack();
+  world.state = PlayerState::SURF;
+  hub->inGameRideTime = 5.f;
+  hub->isOnBoarding = true;
+  hud->DeviceBack();
+  EXPECT_EQ(navigator->currentScreen(), ScreenName::InGameUIScreen);
+  EXPECT_FLOAT_EQ(tl::Time::timeScale(), 1.f);
+}
+
+TEST_F(HudTest, ARefusedRestartKeepsTheRunPausedUnderThePauseScreen) {
+  replies["get_surf"] = {{"status", "S"}, {"msg", "You are surfing too fast."}, {"response_code", 0}};
+  hud->OnPauseBtnClick();
+  Seconds(0.5f);
+  pause->OnRestartBtnClick();
+  Seconds(1.f);
+  EXPECT_EQ(Count("get_surf"), 1);
+  EXPECT_EQ(ToastText(popup), "INFO|You are surfing too fast.");
+  EXPECT_EQ(navigator->currentScreen(), ScreenName::PauseScreen);
+  EXPECT_FLOAT_EQ(tl::Time::timeScale(), 0.f);
+
+  replies["get_surf"] = {{"status", "S"}, {"msg", "ok"}, {"response_code", 1}, {"game_token", "game-6"}};
+  pause->OnRestartBtnClick();
+  Seconds(0.2f);
+  EXPECT_EQ(hub->game_token, "game-6");
+  EXPECT_FLOAT_EQ(tl::Time::timeScale(), 1.f);
+  ASSERT_NE(MissionsTracking::instance, nullptr);
+  EXPECT_TRUE(MissionsTracking::instance->missionsList.empty());  // a reply without missions
 }
 
 }  // namespace
