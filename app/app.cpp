@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,7 +37,7 @@
 #include "engine/ui/text.hpp"
 #include "game/frame/game_manager.hpp"
 #include "game/lobby/main_menu_hooks.hpp"
-#include "game/run_screens/run_start.hpp"
+#include "game/missions/missions_tracking.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
 #include "engine/ui/rect_transform_utility.hpp"
@@ -115,6 +118,55 @@ void RegisterScriptChecks() {
     const std::string current(ToString(surfer->CurrentPlayerState()));
     detail = "the surfer's state is " + current;
     return current == args[0];
+  });
+  checks.Register("world", [](const std::vector<std::string>& args, std::string& detail) {
+    static constexpr const char* kNames[] = {"WAIT_FOR_INTRO",  "MOVING",           "WAIT_FOR_BOSS",
+                                             "WAIT_FOR_POWERUP", "WAIT_FOR_STUNT", "WAIT_FOR_RESPAWN"};
+    if (args.size() != 1) {
+      detail = "world takes the name of a world-movement state";
+      return false;
+    }
+    GameManager* hub = GameManager::instance;
+    ILevelDataView* level = hub ? hub->levelDataManager.Get() : nullptr;
+    if (!level) {
+      detail = "there is no level data";
+      return false;
+    }
+    const auto index = static_cast<std::size_t>(level->ObstacleMovmentCase());
+    const std::string current = index < std::size(kNames) ? kNames[index] : std::to_string(index);
+    detail = "the world is " + current;
+    return current == args[0];
+  });
+  checks.Register("value", [](const std::vector<std::string>& args, std::string& detail) {
+    GameManager* hub = GameManager::instance;
+    if (args.size() != 3 || !hub) {
+      detail = args.size() != 3 ? "value takes a run value, an operator and a number" : "there is no hub";
+      return false;
+    }
+    const std::map<std::string, std::function<double()>> values = {
+        {"score", [hub] { return static_cast<double>(hub->InGameScore()); }},
+        {"distance", [hub] { return static_cast<double>(hub->inGameRideDistance); }},
+        {"coins", [hub] { return static_cast<double>(hub->InGameCoinsCollected()); }},
+        {"multiplier", [hub] { return static_cast<double>(hub->InGameScoreMultiplier()); }},
+        {"speed", [hub] { return static_cast<double>(hub->playerSpeed); }},
+        {"rideTime", [hub] { return static_cast<double>(hub->inGameRideTime); }}};
+    const auto value = values.find(args[0]);
+    char* end = nullptr;
+    const double number = std::strtod(args[2].c_str(), &end);
+    if (value == values.end() || end == args[2].c_str() || *end != '\0') {
+      detail = "unknown run value or number: " + args[0] + " " + args[2];
+      return false;
+    }
+    const double v = value->second();
+    detail = args[0] + " is " + std::to_string(v);
+    const std::string& op = args[1];
+    if (op == "<") return v < number;
+    if (op == "<=") return v <= number;
+    if (op == "==") return v == number;
+    if (op == ">=") return v >= number;
+    if (op == ">") return v > number;
+    detail = "the operator is one of <, <=, ==, >=, >";
+    return false;
   });
   checks.Register("popup", [](const std::vector<std::string>& args, std::string& detail) {
     bool open = PopupManager::instance && PopupManager::instance->isActive();
@@ -257,6 +309,7 @@ int App::Impl::Start() {
     return err ? std::string("screenshot ") + path + ": " + ToString(*err) : std::string();
   };
   RegisterScriptChecks();
+  MainMenuHooks::startRunMissions = [](const nlohmann::json* missions) { MissionsTracking::StartRun(missions); };
   if (!options.scriptPath.empty()) {
     auto text = ReadText(options.scriptPath);
     if (!text) {
@@ -286,8 +339,6 @@ int App::Impl::Start() {
   for (const auto& e : prefabErrors) Log::Error("prefab ", e, "; skipped");
   RegisterSceneFromFile(*engine, "Lobby", 0, options.resourcesDir + "/scenes/lobby.json");
   RegisterSceneFromFile(*engine, "Game", 1, options.resourcesDir + "/scenes/game.json");
-  // Every run, from the main menu too, counts its missions on a tracker of its own.
-  MainMenuHooks::startRunMissions = &RunStart::StartRunMissions;
   engine->scenes().LoadScene("Lobby");
   return 0;
 }

@@ -138,6 +138,8 @@ class GameManager : public tl::Component {
   ServiceHook<IMissionReports> missionReports;
   ServiceHook<IStuntSelector> stuntSelection;
   ServiceHook<IRunHud> runHud;
+  ServiceHook<ITutorial> tutorialManager;
+  ServiceHook<IRunTutorial> runTutorial;
   /// The run's camera, set by its follower when created.
   tl::Ref<tl::GameObject> gamePlayCamera;
 

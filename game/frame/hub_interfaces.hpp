@@ -168,11 +168,26 @@ class IStuntSelector {
   virtual void SetEnergySliderValue(float) {}
 };
 
+/// The first-run tutorial as the run's world sees it: while one is registered, it sets the world
+/// moving itself (after the intro and after each stunt).
+class ITutorial {
+ public:
+  virtual ~ITutorial() = default;
+};
+
 /// The in-run HUD as the surfer uses it.
 class IRunHud {
  public:
   virtual ~IRunHud() = default;
   virtual void SetShieldDisable() = 0;
+};
+
+/// The first-run tutorial as the run's other parts see it.
+class IRunTutorial {
+ public:
+  virtual ~IRunTutorial() = default;
+  /// True while it guides the run in progress; it then starts the world itself.
+  virtual bool IsGuidingRun() const = 0;
 };
 
 /// A settable reference to a subsystem behind an interface. When the implementation is a scene

@@ -53,7 +53,7 @@ void LevelDataManager::Start() {
     sceneSub_ = hub->screensManager->OnGameSceneToggleEvent().Subscribe(
         [this](ScreenLoadEnum value) { OnGameSceneEvent(value); });
   } else {
-    tl::Log::Warn("the level data has no screen navigator (GameManager::screensManager); it starts the run itself");
+    tl::Log::Warn("the level data has no screen navigator (GameManager::screensManager): no run starts in this scene");
   }
   inWaveSub_ = GameManager::InWaveZoneEvent.Subscribe([this](bool waiting) { WaitForStunt(waiting); });
   airStuntSub_ = GameManager::AirStuntEvent.Subscribe([this](bool waiting) { WaitForStunt(waiting); });
@@ -142,7 +142,14 @@ void LevelDataManager::OnGameSceneEvent(ScreenLoadEnum value) {
   } else if (value == ScreenLoadEnum::Game) {
     // Assigning a subscription ends the previous one, so a second Game event adds nothing twice.
     powerUpSub_ = GameManager::OnPowerUpCollectEvent.Subscribe([this](PowerUpType t) { SetCurrentPowerUp(t); });
-    stateSub_ = GameManager::OnPlayerStateEvent.Subscribe([this](PlayerState s) { getPlayerState_ = s; });
+    stateSub_ = GameManager::OnPlayerStateEvent.Subscribe([this](PlayerState s) {
+      getPlayerState_ = s;
+      const bool tutorial = Hub() && Hub()->isOnBoarding;
+      if (s == PlayerState::SURF && tutorial && !TutorialDrivesTheWorld() &&
+          obstacleMovmentCase_ == MovmentCaseType::WAIT_FOR_INTRO) {
+        StartRoutine(MoveWithoutTutorial());
+      }
+    });
     updateSub_ = GameManager::OnUpdateEvent.Subscribe([this](float speed) { OnUpdate(speed); });
     collectSub_ = GameManager::OnCollectableCollectEvent.Subscribe(
         [this](CollectableType t, int index) { SetCurrentCollectable(t, index); });
@@ -408,7 +415,23 @@ tl::Routine LevelDataManager::StuntWait() {
   auto stuntOver = [] { return WorldHooks::Surfer().customStunt() == Stunt::NONE; };
   tl::WaitUntil untilStuntOver(stuntOver);
   co_await untilStuntOver;
-  if (Hub() && Hub()->isOnBoarding) co_return;  // the tutorial moves the world itself
+  if (Hub() && Hub()->isOnBoarding && TutorialDrivesTheWorld()) co_return;  // the tutorial moves the world itself
   co_await tl::WaitForSeconds{kStuntResumeDelay};
   ChangeMovement(MovmentCaseType::MOVING, MovementCause::StuntEnded);
+}
+
+bool LevelDataManager::TutorialDrivesTheWorld() const {
+  GameManager* hub = Hub();
+  if (hub && hub->tutorialManager) return true;
+  static bool warned = false;
+  if (!warned) {
+    warned = true;
+    tl::Log::Warn("the run has no tutorial (GameManager::tutorialManager) yet; the world moves as outside it");
+  }
+  return false;
+}
+
+tl::Routine LevelDataManager::MoveWithoutTutorial() {
+  co_await tl::WaitForSeconds{kTutorialStartDelay};
+  ChangeMovement(MovmentCaseType::MOVING, MovementCause::TutorialResumed);
 }

@@ -59,6 +59,7 @@ class LevelDataManager : public tl::Component, public IRunWorld, public ILevelDa
   static constexpr float kStuntResumeDelay = 0.5f;     // s after the stunt ends
   static constexpr float kFlyBoardResumeDelay = 2.f;   // s after the fly board ends
   static constexpr int kXpPerPickup = 10;
+  static constexpr float kTutorialStartDelay = 5.f;  // s after the surfer is let go
 
   // Editor data.
   std::vector<tl::Ref<ThemeData>> themeData;
@@ -136,6 +137,9 @@ class LevelDataManager : public tl::Component, public IRunWorld, public ILevelDa
   void StopRunSubscriptions();
   tl::Routine StuntWait();
   tl::Routine DoDelayFlyBoardComplete();
+  /// In the tutorial with no tutorial in the scene yet, the world moves as outside it.
+  bool TutorialDrivesTheWorld() const;
+  tl::Routine MoveWithoutTutorial();
 
   MovmentCaseType obstacleMovmentCase_ = MovmentCaseType::WAIT_FOR_INTRO;
   PowerUpType currentPowerUp_ = PowerUpType::NONE;

@@ -120,7 +120,8 @@ void SpawnableObject::movePlatform(float playerSpeed) {
 
 void SpawnableObject::calculateToResetPlatform() {
   if (finished_) return;
-  const glm::vec3 left = transform()->TransformDirection({-1.f, 0.f, 0.f});
+  // With the scale: a part laid under the mirrored parent of the −X side scrolls toward world +X.
+  const glm::vec3 left = transform()->TransformPoint({-1.f, 0.f, 0.f}) - transform()->position();
   itemInWorldDir = Normalised(left);
   const glm::vec3 pivot = PivotPosition();
   const glm::vec3 end = GetEndPosition();

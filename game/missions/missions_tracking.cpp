@@ -30,6 +30,18 @@ void MissionsTracking::SetInstance(std::unique_ptr<MissionsTracking> tracker) {
   }
 }
 
+void MissionsTracking::StartRun(const nlohmann::json* missions) {
+  if (instance) instance->Destroy();
+  auto tracker = std::make_unique<MissionsTracking>();
+  if (missions) {
+    // The hook hands a parsed (key-sorted) reply: its kinds are read in key order, its lists in theirs.
+    tracker->CacheCurrentRaceMissionsList(ReadMissionLists(nlohmann::ordered_json::parse(missions->dump())));
+  } else {
+    tracker->ClearCachedMissionsData();
+  }
+  SetInstance(std::move(tracker));
+}
+
 MissionsTracking::MissionsTracking() : now([] { return static_cast<double>(tl::Time::time()); }) {}
 
 MissionList* MissionsTracking::Mission(Position p) {

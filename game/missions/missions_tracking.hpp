@@ -30,6 +30,8 @@ class MissionsTracking : public IMissionReports, public IMissionsTracker {
   static inline MissionsTracking* instance = nullptr;
   /// Makes `tracker` the live one (and the hub's report target); null ends it.
   static void SetInstance(std::unique_ptr<MissionsTracking> tracker);
+  /// A run starts: a new live tracker with the get_surf reply's "missions" (none: no lists).
+  static void StartRun(const nlohmann::json* missions);
 
   std::vector<MissionList_Type> missionsList;
   std::map<MissionsType, std::vector<Position>> missionsTrackingIndices;

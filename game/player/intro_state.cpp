@@ -2,6 +2,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/platform/log.hpp"
 #include "engine/render/camera.hpp"
 #include "game/frame/game_manager.hpp"
 #include "game/frame/run_hooks.hpp"
@@ -36,7 +37,18 @@ void IntroState::UpdateState(Response) {
 void IntroState::LetGo() {
   _ctx.PlayerAnim().SetTrigger("JetSki");
   _ctx.playerRB().SetKinematic(false);
-  const bool tutorial = GameManager::instance && GameManager::instance->isOnBoarding;
+  // The tutorial starts the world itself; a first run without one in the build starts like any other,
+  // or it would never move.
+  GameManager* hub = GameManager::instance;
+  bool tutorial = hub && hub->isOnBoarding;
+  if (tutorial && !(hub->runTutorial && hub->runTutorial->IsGuidingRun())) {
+    static bool warned = false;
+    if (!warned) {
+      warned = true;
+      tl::Log::Warn("a first run without a tutorial in the game scene (GameManager::runTutorial) starts as a normal run");
+    }
+    tutorial = false;
+  }
   if (!tutorial) RunHooks::World().OnIntroReleased();
   SwitchState(_factory.Surf());
 }

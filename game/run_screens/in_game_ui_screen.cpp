@@ -66,6 +66,13 @@ std::string Padded(int value, int digits) {
 
 CharDetails* Character() { return GameDataManager::instance ? &GameDataManager::instance->char_details : nullptr; }
 
+/// A first run counts as the tutorial only while a tutorial guides it; until one is in the game
+/// scene, a first run ends like any other.
+bool TutorialGuidesRun(const GameManager& hub) {
+  const IRunTutorial* tutorial = hub.runTutorial.Get();
+  return hub.isOnBoarding && tutorial && tutorial->IsGuidingRun();
+}
+
 }  // namespace
 
 // --- Rules.
@@ -209,7 +216,7 @@ void InGameUIScreen::DeviceBack() {
   const PlayerState state = level ? level->GetPlayerState() : PlayerState::INTRO;
   tl::Log::Info("HUD back key: ride ", ride, " s, state ", static_cast<int>(state), ", paused ", isGamePaused);
   // The tutorial drives the run itself and has no pause.
-  if (hub && hub->isOnBoarding) return;
+  if (hub && TutorialGuidesRun(*hub)) return;
   if (ride >= kPauseAfterRide && state != PlayerState::FALL && state != PlayerState::INTRO && !isGamePaused) {
     OnPauseBtnClick();
   }
@@ -335,8 +342,8 @@ void InGameUIScreen::OnPlayerState(PlayerState state) {
   PanelsOut();
   GameManager* hub = GameManager::instance;
   if (!hub) return;
-  if (hub->isOnBoarding) {
-    // The tutorial's own retry starts its run again; until it is in the game, the popup only closes.
+  if (TutorialGuidesRun(*hub)) {
+    // The tutorial's own retry starts its run again.
     if (PopupManager* popup = PopupManager::instance) {
       popup->ShowPopup("You have been Wiped out", "Game Over", "RETRY", "", false, nullptr, nullptr, nullptr, true);
     }

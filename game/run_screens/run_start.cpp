@@ -1,7 +1,5 @@
 #include "game/run_screens/run_start.hpp"
 
-#include <memory>
-
 #include "game/frame/game_manager.hpp"
 #include "game/lobby/get_surf_api.hpp"
 #include "game/frame/game_data_manager.hpp"
@@ -11,21 +9,10 @@
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
 
-void RunStart::StartRunMissions(const nlohmann::json* missions) {
-  auto tracker = std::make_unique<MissionsTracking>();
-  MissionsTracking* live = tracker.get();
-  MissionsTracking::SetInstance(std::move(tracker));
-  if (missions) {
-    live->CacheCurrentRaceMissionsList(ReadMissionLists(nlohmann::ordered_json::parse(missions->dump(), nullptr, false)));
-  } else {
-    live->ClearCachedMissionsData();
-  }
-}
-
 void RunStart::ApplyGrantedReply(const nlohmann::json& reply) {
   const GetSurfReply parsed = GetSurfApi::ParseReply(reply);
   if (GameManager* hub = GameManager::instance) GetSurfApi::Apply(parsed, *hub);
-  StartRunMissions(parsed.missions ? &*parsed.missions : nullptr);
+  MissionsTracking::StartRun(parsed.missions ? &*parsed.missions : nullptr);
 }
 
 void RunStart::EndRunMissions() {

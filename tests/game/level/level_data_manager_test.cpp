@@ -231,9 +231,24 @@ TEST_F(LevelDataManagerTest, TheStuntWaitNeitherInterruptsAnotherWaitNorEndsInTh
 
   level->ChangeMovement(M::MOVING, C::Continued);
   hub->isOnBoarding = true;
+  struct Tutorial : ITutorial {} tutorial;
+  hub->tutorialManager.Set(&tutorial);
   GameManager::AirStuntEvent.Raise(true);
   Seconds(3.f);
   EXPECT_EQ(level->ObstacleMovmentCase(), M::WAIT_FOR_STUNT) << "the tutorial moves the world itself";
+  hub->tutorialManager.Clear();
+}
+
+TEST_F(LevelDataManagerTest, InTheTutorialWithNoTutorialYetTheWorldMovesAsOutsideIt) {
+  hub->isOnBoarding = true;
+  GameManager::OnPlayerStateEvent.Raise(PlayerState::SURF);
+  Seconds(4.9f);
+  EXPECT_EQ(level->ObstacleMovmentCase(), M::WAIT_FOR_INTRO);
+  Seconds(0.2f);
+  EXPECT_EQ(level->ObstacleMovmentCase(), M::MOVING) << "5 s after the surfer is let go";
+  GameManager::AirStuntEvent.Raise(true);
+  Seconds(0.6f);
+  EXPECT_EQ(level->ObstacleMovmentCase(), M::MOVING) << "the stunt wait ends by itself";
 }
 
 TEST_F(LevelDataManagerTest, RunSubscriptionsAreAddedOnceAndRemovedOnLeaving) {

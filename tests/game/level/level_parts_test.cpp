@@ -241,4 +241,48 @@ TEST_F(LevelPartsTest, TheSpawnerLaysTheOpeningThenStreamsAndReleasesPartsAsTheW
   }
 }
 
+TEST_F(LevelPartsTest, OnAThemeWithABossListABossIsFollowedByCoinsAndTheRouletteThenTurnsToLand) {
+  theme->spawnableWeightage = 0.5f;
+  theme->spawnableObjects = {{SpawnObjectType::DEFAULT_EASY, {{"easy"}, {0.f, 0.f}}},
+                             {SpawnObjectType::DEFAULT, {{"default"}, {0.f, 0.f}}},
+                             {SpawnObjectType::MINI_BOSS, {{"mini"}, {0.f, 0.f}}},
+                             {SpawnObjectType::COINS, {{"coins"}, {0.f, 0.f}}},
+                             {SpawnObjectType::LAND, {{"land"}, {0.f, 0.f}}},
+                             {SpawnObjectType::BOSS, {{"boss"}, {0.f, 0.f}}}};
+  tl::GameObject* go = tl::CreateGameObject("Spawner");
+  go->SetActive(false);
+  auto* spawner = go->AddComponent<SpawnObjects>();
+  spawner->startSpawnTransPos = start;
+  spawner->obstaclesSpawnTransPosNew = holder;
+  go->SetActive(true);
+  level->OnIntroReleased();
+  // The toss at 7 wins and the roulette gives the boss; after it the weights are {0.5, 0.5}, and the
+  // next toss and a roulette of 0.9 give land.
+  random.tosses = {0.9f, 0.2f, 0.9f, 0.9f};
+  hub->playerSpeed = 20.f;
+  auto runUntil = [&](const char* key) {
+    for (int i = 0; i < 60 * 60 && (made.empty() || made.back() != key); ++i) Frames(1);
+  };
+  runUntil("coins");
+  const std::vector<std::string> first{"easy", "easy",    "easy", "default", "default", "default", "default",
+                                       "default", "mini", "default", "default", "boss", "coins"};
+  ASSERT_EQ(made, first);
+  tl::Transform* boss = nullptr;
+  tl::Transform* coins = nullptr;
+  for (tl::Transform* part : holder->children()) {
+    if (part->gameObject()->name() == "boss") boss = part;
+    if (part->gameObject()->name() == "coins") coins = part;
+  }
+  ASSERT_TRUE(boss && coins);
+  EXPECT_FLOAT_EQ(coins->position().x, boss->position().x + 10.f + 3.f) << "3 units after the boss part's end";
+  Seconds(3.f);
+  EXPECT_EQ(made.size(), first.size()) << "the gate stays closed until the boss reports its end";
+  spawner->SpawnNewItemsAfteBoss();
+  made.clear();
+  runUntil("land");
+  EXPECT_EQ(made, (std::vector<std::string>{"default", "default", "default", "default", "default", "mini", "default",
+                                            "default", "land"}));
+  EXPECT_EQ(spawner->sequence.spawnWeightAgeData, (std::array<float, 2>{1.f, 0.f})) << "land resets the roulette";
+}
+
 }  // namespace

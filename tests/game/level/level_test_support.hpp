@@ -23,6 +23,8 @@ namespace tl::testing {
 /// Hands out the scripted values in order; once they run out, the low end of each range.
 struct ScriptedRandom : LevelRandom {
   std::deque<float> values;
+  /// The 0..1 draws (coin tosses, roulette), when kept apart from the ranges.
+  std::deque<float> tosses;
   std::vector<std::string> asked;
   ScriptedRandom() { LevelRandom::Install(this); }
   ~ScriptedRandom() override { LevelRandom::Install(nullptr); }
@@ -42,7 +44,12 @@ struct ScriptedRandom : LevelRandom {
     asked.push_back(text);
     return Next(a);
   }
-  float Value() override { return Next(0.f); }
+  float Value() override {
+    if (tosses.empty()) return Next(0.f);
+    const float v = tosses.front();
+    tosses.pop_front();
+    return v;
+  }
 };
 
 /// The surfer as the world sees it.

@@ -517,11 +517,23 @@ TEST_F(PlayerStateMachineTest, TheIntroLetsGoAfterFourSecondsAndStartsTheWorld) 
 }
 
 TEST_F(PlayerStateMachineTest, TheTutorialIntroLeavesTheWorldToTheTutorial) {
+  struct Tutorial : IRunTutorial {
+    bool IsGuidingRun() const override { return true; }
+  } tutorial;
   hub->isOnBoarding = true;
+  hub->runTutorial.Set(&tutorial);
   MakeSurfer();
   Seconds(4.1f);
   EXPECT_EQ(machine->CurrentPlayerState(), PlayerState::SURF);
   EXPECT_FALSE(Logged("world intro released"));
+}
+
+TEST_F(PlayerStateMachineTest, AFirstRunWithoutATutorialStartsTheWorldAsAnyRun) {
+  hub->isOnBoarding = true;
+  MakeSurfer();
+  Seconds(4.1f);
+  EXPECT_EQ(machine->CurrentPlayerState(), PlayerState::SURF);
+  EXPECT_TRUE(Logged("world intro released"));
 }
 
 TEST_F(PlayerStateMachineTest, TheInWaveEntryWaitsForTheSurfStateAndABooking) {

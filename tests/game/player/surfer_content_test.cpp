@@ -10,6 +10,8 @@
 #include "engine/render/camera.hpp"
 #include "game/player/bounds_check.hpp"
 #include "game/player/camera_follow.hpp"
+#include "game/player/splash_burst.hpp"
+#include "engine/render/sprite_renderer.hpp"
 #include "game/player/player_state_factory.hpp"
 #include "game/player/stunt_curves.hpp"
 #include "game/player/surf_state.hpp"
@@ -130,6 +132,24 @@ TEST_F(ShippedRun, EntrySplashesGrowWithTheFallingSpeed) {
   // Switching the water off (the surfer ran onto land) takes the surfer out of it.
   water->SetActive(false);
   EXPECT_FALSE(machine->InWater());
+}
+
+TEST_F(ShippedRun, TheSplashBurstsAtTheSurfersFeetAndFadesOut) {
+  MakeSurfer();
+  tl::GameObject* go = tl::CreateGameObject("Splash");
+  auto* sprite = go->AddComponent<tl::SpriteRenderer>();
+  auto* splash = go->AddComponent<SplashBurst>();
+  machine->SetAnimator(SurferAnim::Splash, nullptr);
+  Frames(1);  // the splash takes the surfer's splash triggers from its first frame on
+  surferObject->transform()->SetPosition({-1.5f, 2.f, 0.f});
+  EXPECT_FLOAT_EQ(sprite->color.a, 0.f);
+  machine->Anim(SurferAnim::Splash).SetTrigger("EnterSplashHigh");
+  EXPECT_FLOAT_EQ(sprite->color.a, 1.f);
+  EXPECT_FLOAT_EQ(go->transform()->position().x, -1.5f);
+  EXPECT_FLOAT_EQ(go->transform()->position().y, 2.f - splash->feetBelow);
+  Seconds(0.7f);
+  EXPECT_NEAR(sprite->color.a, 0.f, 1e-3f);
+  EXPECT_NEAR(go->transform()->localScale().x, splash->highScale, 1e-3f);
 }
 
 }  // namespace

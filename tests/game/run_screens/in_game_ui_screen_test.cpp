@@ -85,6 +85,11 @@ class SurfingWorld : public ILevelDataView {
   PlayerState state = PlayerState::SURF;
 };
 
+class GuidingTutorial : public IRunTutorial {
+ public:
+  bool IsGuidingRun() const override { return true; }
+};
+
 class HudTest : public ::testing::Test {
  protected:
   HudTest() : tweens(engine), http(engine, client) {
@@ -169,6 +174,7 @@ class HudTest : public ::testing::Test {
   nettest::RecordingNetworkUi netUi;
   nettest::FakeNetworkSession session;
   SurfingWorld world;
+  GuidingTutorial tutorial;
   std::map<std::string, json> replies;
   std::vector<std::string> sent;
   std::map<std::string, tl::HttpFields> forms;
@@ -184,6 +190,7 @@ class HudTest : public ::testing::Test {
 
 TEST_F(HudTest, AFallAtFiveHundredTimesOutToTheResultScreen) {
   EXPECT_EQ(hud->eligibleTime, 60);
+  hub->isOnBoarding = true;  // a first run, but no tutorial guides it
   FallAt(500.f);
   Seconds(1.4f);
   EXPECT_EQ(result->shows, 0);
@@ -288,6 +295,7 @@ TEST_F(HudTest, TheBackKeyCannotPauseEarlyOrDuringTheTutorial) {
   world.state = PlayerState::SURF;
   hub->inGameRideTime = 5.f;
   hub->isOnBoarding = true;
+  hub->runTutorial.Set(&tutorial);
   hud->DeviceBack();
   EXPECT_EQ(navigator->currentScreen(), ScreenName::InGameUIScreen);
   EXPECT_FLOAT_EQ(tl::Time::timeScale(), 1.f);
