@@ -317,14 +317,21 @@ void ResultScreen::DeviceBack() {
   if (canTakeBackBtn) OnExitBtnClick();
 }
 
+namespace {
+
+/// A reply asked for the session to be relaunched: the next surf-again or home press does that instead.
+bool ContinueRelaunchIfAsked(ScreensManager& nav) {
+  if (!nav.isRelaunch) return false;
+  nav.isRelaunch = false;
+  nav.ContinueRelaunchAPI(false);
+  return true;
+}
+
+}  // namespace
+
 void ResultScreen::OnRestartBtnClick() {
   ScreensManager* nav = ScreensManager::instance;
-  if (!nav) return;
-  if (nav->isRelaunch) {
-    nav->isRelaunch = false;
-    nav->ContinueRelaunchAPI(false);
-    return;
-  }
+  if (!nav || ContinueRelaunchIfAsked(*nav)) return;
   if (!r_scr) return;  // the buttons come in only after a success
   GameManager* hub = GameManager::instance;
   const auto toProfile = [](const char* clicked) {
@@ -384,12 +391,7 @@ void ResultScreen::OnSurfAgainGranted(const nlohmann::json& reply) {
 
 void ResultScreen::OnExitBtnClick() {
   ScreensManager* nav = ScreensManager::instance;
-  if (!nav) return;
-  if (nav->isRelaunch) {
-    nav->isRelaunch = false;
-    nav->ContinueRelaunchAPI(false);
-    return;
-  }
+  if (!nav || ContinueRelaunchIfAsked(*nav)) return;
   RunStart::EndRunMissions();
   LogEvent("surf_result", "result", "home");
   tl::Ref<ResultScreen> self(this);

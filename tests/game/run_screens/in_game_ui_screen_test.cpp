@@ -34,10 +34,12 @@
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
 #include "tests/game/net/network_test_support.hpp"
+#include "tests/game/run_screens/run_screens_test_support.hpp"
 
 namespace {
 
 using nlohmann::json;
+using runscreens_testing::ReadDocument;
 
 TEST(RunHudRules, TheContinueIsOfferedOncePastFiveHundredWithEnergyLeft) {
   struct Case {
@@ -63,10 +65,6 @@ TEST(RunHudRules, StaminaBudgetAndWornEnergy) {
   EXPECT_EQ(RunHudRules::WornEnergy(0, 10.f, 80), 0);
 }
 
-json ReadDocument(const std::string& relative) {
-  std::ifstream in(std::string(TL_SOURCE_DIR) + "/content/resources/" + relative);
-  return json::parse(in, nullptr, false);
-}
 
 class RecordingScreen : public Screen_Base {
  public:
@@ -105,14 +103,7 @@ class HudTest : public ::testing::Test {
     net->api_base_url = "https://api.test/";
     net->networkUi.Set(&netUi);
     net->networkSession.Set(&session);
-    client.responder = [this](const tl::HttpRequest& request) -> std::optional<tl::HttpResponse> {
-      const std::string endpoint = request.url.substr(request.url.find_last_of('/') + 1);
-      sent.push_back(endpoint);
-      forms[endpoint] = request.form;
-      const auto it = replies.find(endpoint);
-      if (it == replies.end() || it->second == "fail") return tl::FakeHttpClient::Fail(tl::HttpError::CouldNotConnect);
-      return tl::FakeHttpClient::Make(200, it->second.dump());
-    };
+    server.Attach(client);
 
     tl::GameObject* canvasObject = tl::CreateGameObject("Canvas");
     canvasObject->ReplaceTransform(std::make_unique<tl::RectTransform>());
@@ -175,9 +166,10 @@ class HudTest : public ::testing::Test {
   nettest::FakeNetworkSession session;
   SurfingWorld world;
   GuidingTutorial tutorial;
-  std::map<std::string, json> replies;
-  std::vector<std::string> sent;
-  std::map<std::string, tl::HttpFields> forms;
+  runscreens_testing::ScriptedServer server;
+  std::map<std::string, json>& replies = server.replies;
+  std::vector<std::string>& sent = server.endpoints;
+  std::map<std::string, tl::HttpFields>& forms = server.forms;
   GameManager* hub = nullptr;
   GameDataManager* data = nullptr;
   NetworkManager* net = nullptr;

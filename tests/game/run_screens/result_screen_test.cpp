@@ -32,15 +32,13 @@
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
 #include "tests/game/net/network_test_support.hpp"
+#include "tests/game/run_screens/run_screens_test_support.hpp"
 
 namespace {
 
 using nlohmann::json;
+using runscreens_testing::ReadDocument;
 
-json ReadDocument(const std::string& relative) {
-  std::ifstream in(std::string(TL_SOURCE_DIR) + "/content/resources/" + relative);
-  return json::parse(in, nullptr, false);
-}
 
 json Done(json extra = json::object()) {
   json reply = {{"status", "S"}, {"msg", "Run saved."}, {"response_code", 1}};
@@ -58,6 +56,7 @@ json Scored(int energy, int damage, int xpAdd = 15, int level = 3) {
 class ResultScreenTest : public ::testing::Test {
  protected:
   ResultScreenTest() : tweens(engine), http(engine, client) {
+    replies["update_score"] = Scored(77, 12);
     tl::PlayerPrefs::DeleteAll();
     char pattern[] = "/tmp/tl-result-XXXXXX";
     dataDir = ::mkdtemp(pattern);
@@ -77,14 +76,7 @@ class ResultScreenTest : public ::testing::Test {
     net->api_base_url = "https://api.test/";
     net->networkUi.Set(&netUi);
     net->networkSession.Set(&session);
-    client.responder = [this](const tl::HttpRequest& request) -> std::optional<tl::HttpResponse> {
-      const std::string endpoint = request.url.substr(request.url.find_last_of('/') + 1);
-      endpoints.push_back(endpoint);
-      forms[endpoint] = request.form;
-      const auto it = replies.find(endpoint);
-      if (it == replies.end() || it->second == "fail") return tl::FakeHttpClient::Fail(tl::HttpError::CouldNotConnect);
-      return tl::FakeHttpClient::Make(200, it->second.dump());
-    };
+    server.Attach(client);
 
     tl::GameObject* canvasObject = tl::CreateGameObject("Canvas");
     canvasObject->ReplaceTransform(std::make_unique<tl::RectTransform>());
@@ -138,12 +130,7 @@ class ResultScreenTest : public ::testing::Test {
   }
   std::string PendingPath() const { return folder->persistentDataPath() + GameData::kSurfDataFileName; }
   bool HasPending() const { return std::filesystem::exists(PendingPath()); }
-  std::string Form(const std::string& endpoint, const std::string& key) {
-    for (const auto& [k, v] : forms[endpoint]) {
-      if (k == key) return v;
-    }
-    return "<none>";
-  }
+  std::string Form(const std::string& endpoint, const std::string& key) { return server.Form(endpoint, key); }
   std::string Text(const tl::Ref<tl::Text>& t) const { return t ? t->text : "<no text>"; }
   float GroupY(const tl::Ref<tl::RectTransform>& g) const { return g->anchoredPosition().y; }
   std::string Toast() const {
@@ -160,9 +147,9 @@ class ResultScreenTest : public ::testing::Test {
   std::optional<tl::DataFolder> folder;
   nettest::RecordingNetworkUi netUi;
   nettest::FakeNetworkSession session;
-  std::map<std::string, json> replies = {{"update_score", Scored(77, 12)}};
-  std::vector<std::string> endpoints;
-  std::map<std::string, tl::HttpFields> forms;
+  runscreens_testing::ScriptedServer server;
+  std::map<std::string, json>& replies = server.replies;
+  std::vector<std::string>& endpoints = server.endpoints;
   GameManager* hub = nullptr;
   GameDataManager* data = nullptr;
   NetworkManager* net = nullptr;
