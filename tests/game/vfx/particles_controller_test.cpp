@@ -139,4 +139,20 @@ TEST_F(RunParticles, TheFlyBoardsJetsRunFasterInResponseMode) {
   }
 }
 
+TEST_F(RunParticles, APickupBurstPlaysOnceAndPutsItselfAway) {
+  std::ifstream in(fs::path(TL_SOURCE_DIR) / "content/level/pickups/pickup_burst.prefab.json");
+  const tl::json doc = tl::json::parse(std::string(std::istreambuf_iterator<char>(in), {}), nullptr, false);
+  std::vector<std::string> errors;
+  tl::GameObject* burst = tl::Instantiate(doc, nullptr, &errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  ASSERT_NE(burst, nullptr);
+  auto* pool = burst->GetComponent<ParticlesItemPool>();
+  ASSERT_TRUE(pool && pool->GetParticles());
+  EXPECT_TRUE(pool->GetParticles()->isPlaying());
+  Frames(2);
+  EXPECT_GT(pool->GetParticles()->particleCount(), 0);
+  Seconds(1.5f);  // the burst is spent
+  EXPECT_FALSE(burst->activeSelf());
+}
+
 }  // namespace
