@@ -134,6 +134,8 @@ class IRunWorld {
 class IRunParticles {
  public:
   virtual ~IRunParticles() = default;
+  /// The magnet aura on or off; it also shows or hides the surfer's magnet range (the world's magnet).
+  virtual void ToggleMagnetPowerUp(bool isEnabled) = 0;
   virtual void RunDust(bool status) = 0;
   virtual void SkateSpark(bool status) = 0;
   virtual void FlyBoard(bool status, bool response) = 0;

@@ -32,6 +32,11 @@ struct NoWorld : IRunWorld {
 
 struct NoParticles : IRunParticles {
   Missing missing{"run particles (GameManager::runParticles)"};
+  // Without the effects the magnet itself still works.
+  void ToggleMagnetPowerUp(bool on) override {
+    missing.Note();
+    RunHooks::Surfer().ToggleOnPowerUpCollected(PowerUpType::MAGNET, on);
+  }
   void RunDust(bool) override { missing.Note(); }
   void SkateSpark(bool) override { missing.Note(); }
   void FlyBoard(bool, bool) override { missing.Note(); }

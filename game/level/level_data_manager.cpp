@@ -294,7 +294,7 @@ void LevelDataManager::SetCurrentPowerUp(PowerUpType value) {
     const float seconds = hub ? static_cast<float>(hub->powerupCoolDownTime[slot]) : 0.f;
     powerUpCoolDownsTimer[slot] = tl::Time::time() + seconds;
     switch (value) {
-      case PowerUpType::MAGNET: WorldHooks::Surfer().ToggleOnPowerUpCollected(PowerUpType::MAGNET, true); break;
+      case PowerUpType::MAGNET: WorldHooks::Particles().ToggleMagnetPowerUp(true); break;
       case PowerUpType::SHIELD:
         if (hub) hub->hasShield = true;
         WorldHooks::Surfer().SetShieldStatus(true);
@@ -327,7 +327,7 @@ tl::Routine LevelDataManager::DoDelayFlyBoardComplete() {
 void LevelDataManager::EndPowerUpEffect(int slot) {
   GameManager* hub = Hub();
   switch (static_cast<PowerUpType>(slot + 1)) {
-    case PowerUpType::MAGNET: WorldHooks::Surfer().ToggleOnPowerUpCollected(PowerUpType::MAGNET, false); break;
+    case PowerUpType::MAGNET: WorldHooks::Particles().ToggleMagnetPowerUp(false); break;
     case PowerUpType::SHIELD:
       if (hub) hub->hasShield = false;
       WorldHooks::Surfer().SetShieldStatus(false);

@@ -80,6 +80,7 @@ struct RecordingRun : IRunWorld, IRunParticles, IScorePopup, IMissionReports, IS
   MovmentCaseType ObstacleMovmentCase() const override { return movement; }
   void OnIntroReleased() override { log.push_back("world intro released"); }
   void SetEnergyDistance(float d, float t) override { log.push_back("world energy " + Num(d) + " " + Num(t)); }
+  void ToggleMagnetPowerUp(bool on) override { log.push_back(std::string("magnet ") + (on ? "on" : "off")); }
   void RunDust(bool on) override { log.push_back(std::string("dust ") + (on ? "on" : "off")); }
   void SkateSpark(bool on) override { log.push_back(std::string("sparks ") + (on ? "on" : "off")); }
   void FlyBoard(bool on, bool strong) override {
