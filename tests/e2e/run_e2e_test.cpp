@@ -10,53 +10,26 @@
 #include <fstream>
 #include <string>
 
-#include "tests/game/net/server_process.hpp"
+#include "tests/e2e/e2e_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kScreens = "LobbyCanvas/Screens/";
+using e2e::kScreens;
 
-class RunEndToEnd : public ::testing::Test {
+class RunEndToEnd : public e2e::ServerFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.running());
-    dir = fs::path(TL_BINARY_DIR) / "test-output" / "e2e" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-
   /// Runs the game on `script` over the test's one data folder; returns its output (and the exit code).
   std::string Play(const std::string& name, const std::string& script, int& code) {
-    const fs::path path = dir / (name + ".script");
-    std::ofstream(path) << script;
-    const std::string command = std::string(TL_TIDELARK_BINARY) + " --headless --seed 11 --data-dir " +
-                                (dir / "game").string() + " --api " + server.baseUrl() + " --script " +
-                                path.string() + " 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buf[4096];
-      while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
-      const int status = pclose(pipe);
-      code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::ofstream(dir / (name + ".log")) << output;
-    return output;
+    e2e::GameRun run = e2e::RunGame(dir, name, script, server.baseUrl(), dir / "game");
+    code = run.code;
+    return run.output;
   }
   bool Pending() const { return fs::exists(dir / "game" / "lastsurfdata.dat"); }
 
   static std::string GuestToFirstRun() {
-    const std::string login = kScreens + "LoginScreen/";
-    return "wait_until screen LoginScreen 60s\n"
-           "wait 300\n"
-           "tap " + login + "StartPanel/Guest\n"
-           "wait 150\n"
-           "tap " + login + "NicknamePanel/NameField\n"
-           "text Nalu\n"
-           "wait 5\n"
-           "tap " + login + "NicknamePanel/Submit\n"
-           "wait_until screen MainMenu 60s\n"
+    return e2e::GuestToMainMenu("Nalu") +
            "wait 200\n"
            "tap " + kScreens + "MainMenu/LowerPanel/SurfButton\n"
            "wait_until screen InGameUIScreen 60s\n";
@@ -68,8 +41,6 @@ class RunEndToEnd : public ::testing::Test {
     return n;
   }
 
-  nettest::ServerProcess server;
-  fs::path dir;
 };
 
 TEST_F(RunEndToEnd, ARunEndsOnTheResultScreenWithTheServersFiguresAndGoesHome) {
