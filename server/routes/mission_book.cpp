@@ -111,11 +111,20 @@ std::function<Reply()> MissionListsLater(Call& call) {
     std::map<int, MissionState> states;
     int64_t end;
   };
+  const auto& lists = call.rules().missionLists;
+  std::vector<std::string> periods;
+  for (const MissionListDef& list : lists) periods.push_back(PeriodKey(list.period, call.now));
+  // Every list's states in one read; a state belongs to the list of its period that names its id.
+  std::vector<MissionState> all = call.tx.MissionStatesOfPeriods(call.account.id, periods);
   std::vector<ListStates> read;
-  for (const MissionListDef& list : call.rules().missionLists) {
-    const std::string period = PeriodKey(list.period, call.now);
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const MissionListDef& list = lists[i];
+    const std::string& period = periods[i];
     const auto [start, end] = PeriodBounds(list.period, call.now);
-    auto states = StatesFor(call, list, period);
+    std::map<int, MissionState> states;
+    for (const MissionState& s : all) {
+      if (s.period == period) states.emplace(s.missionId, s);
+    }
     for (const MissionDef& def : list.missions) {
       if (states.count(def.missionId)) continue;
       MissionState fresh{call.account.id, period, def.missionId, "{}", MissionStatus::Open, RandomHex(kTransIdBytes)};

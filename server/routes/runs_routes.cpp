@@ -6,13 +6,15 @@
 #include "server/security/crypto.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 namespace tls {
 namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kGameTokenBytes = 16;
+constexpr std::size_t kGameTokenRandomBytes = 8;
 constexpr std::size_t kMaxGameId = 64;
 constexpr std::size_t kMaxUnitId = 32;
 constexpr std::size_t kMaxResultText = 1024;
@@ -20,6 +22,22 @@ constexpr std::size_t kMaxMissionsText = 16 * 1024;
 constexpr std::size_t kMaxFieldText = 1024 * 1024;  // read whole, so an oversized field can be named
 constexpr int64_t kMaxRideSeconds = 6 * 3600;
 constexpr int64_t kRunRateWindowSeconds = 60;
+
+// A run's token: the time in microseconds, then random bytes (32 hex characters in all). Tokens
+// made one after another sort one after another, so a new run lands at the end of the runs' key
+// index instead of on a page of its own: a random key dirties one more page per run in every
+// commit. The random half keeps tokens of one microsecond apart. A token is no credential: a run is
+// only ever looked up for the account that opened it.
+std::string NewGameToken() {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const std::string random = RandomHex(kGameTokenRandomBytes);
+  if (random.empty()) return {};
+  char prefix[17];
+  std::snprintf(prefix, sizeof prefix, "%016llx", static_cast<unsigned long long>(micros));
+  return prefix + random;
+}
 
 int Stamina(const Rules& rules, const Character& c) {
   const CharacterTemplate* t = rules.FindCharacter(c.templateKey);
@@ -38,10 +56,11 @@ Reply GetSurf(Call& call) {
   if (character->damage >= 100) return Refused("Kindly REPAIR your Surf Board to Surf");
   const Rules& rules = call.rules();
   // Scripted instant runs would otherwise turn each run's small allowance into free coins.
-  if (call.tx.RunsOpenedSince(call.account.id, call.now - kRunRateWindowSeconds + 1) >= rules.maxRunsPerMinute) {
+  if (call.tx.RunsOpenedSince(call.account.id, call.now - kRunRateWindowSeconds + 1, rules.maxRunsPerMinute) >=
+      rules.maxRunsPerMinute) {
     return Refused("You are surfing too fast. Please wait a moment and try again.");
   }
-  const std::string gameToken = RandomHex(kGameTokenBytes);
+  const std::string gameToken = NewGameToken();
   if (gameToken.empty()) return Failed("The server is busy. Please try again.");
   // A new run ends any run of the account still open: only one result can be pending at a time.
   call.tx.AbandonOpenRuns(call.account.id, call.now);
@@ -127,8 +146,9 @@ Reply UpdateScore(Call& call) {
   // Every answer about a result is final ("S"): the game deletes a pending result the server has
   // answered, and an error would have it send the same unacceptable result at every login.
   const auto gameId = call.form.Text("game_id", kMaxGameId);
-  auto run = gameId ? OwnOpenRun(call, *gameId) : std::nullopt;
-  if (!run) return Refused("This run is not known.");
+  auto found = gameId ? call.tx.RunWithCharacter(*gameId) : std::nullopt;
+  if (!found || found->run.accountId != call.account.id) return Refused("This run is not known.");
+  Run* run = &found->run;
   const auto resultText = call.form.Text("result", kMaxFieldText);
   const auto missionsText = call.form.OptionalText("missions", kMaxFieldText);
   const auto onboarding = call.form.OptionalText("onboarding", 1);
@@ -153,7 +173,7 @@ Reply UpdateScore(Call& call) {
   if (!result || !missionsText || !onboarding || !Plausible(rules, *result, *run, call.now)) {
     return reject("This run's result could not be accepted.");
   }
-  auto character = call.tx.CharacterById(run->characterId);
+  auto& character = found->character;
   if (!character) return Refused("This run is not known.");
 
   call.tx.CreditRun(call.account.id, result->coins, result->score, result->distance, *onboarding == "Y");

@@ -5,6 +5,7 @@
 #include <openssl/sha.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace tls {
@@ -19,6 +20,24 @@ std::string ToHex(const unsigned char* data, std::size_t size) {
     out.push_back(kDigits[data[i] & 0x0f]);
   }
   return out;
+}
+
+// Random bytes drawn from OpenSSL a block at a time: one generator call per block rather than per
+// token keeps the call's fixed cost (locks, reseed checks) off hot paths like the store's writer.
+// Bytes are wiped from the block as they are handed out.
+bool RandomBytes(unsigned char* out, std::size_t size) {
+  constexpr std::size_t kBlock = 512;
+  thread_local std::array<unsigned char, kBlock> block{};
+  thread_local std::size_t used = kBlock;
+  if (size > kBlock) return RAND_bytes(out, static_cast<int>(size)) == 1;
+  if (used + size > kBlock) {
+    if (RAND_bytes(block.data(), static_cast<int>(kBlock)) != 1) return false;
+    used = 0;
+  }
+  std::memcpy(out, block.data() + used, size);
+  OPENSSL_cleanse(block.data() + used, size);
+  used += size;
+  return true;
 }
 
 // Draws symbols from an alphabet of `radix` by rejection sampling, so every symbol is equally likely.
@@ -44,9 +63,7 @@ std::string RandomSymbols(std::size_t count, std::string_view alphabet) {
 
 std::string RandomHex(std::size_t bytes) {
   std::vector<unsigned char> buffer(bytes);
-  if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) {
-    return {};
-  }
+  if (!RandomBytes(buffer.data(), buffer.size())) return {};
   return ToHex(buffer.data(), buffer.size());
 }
 

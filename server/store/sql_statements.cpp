@@ -100,14 +100,25 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "VALUES (?1, ?2, ?3, ?4, 0, ?5)",
     // RunById
     "SELECT " RUN_COLUMNS " FROM runs WHERE game_id = ?1",
-    // AbandonOpenRuns
-    "UPDATE runs SET state = 3, closed_at = ?2 WHERE account_id = ?1 AND state = 0",
+    // RunWithCharacter
+    "SELECT r.game_id, r.account_id, r.character_id, r.opened_at, r.closed_at, r.state, r.ded_value, "
+    "r.cans_charged, r.score, r.reply, c.id, c.account_id, c.unit_id, c.unit_type, c.template_key, c.xp, "
+    "c.energy, c.damage FROM runs r LEFT JOIN characters c ON c.id = r.character_id WHERE r.game_id = ?1",
+    // OpenRunsOf
+    "SELECT game_id FROM runs WHERE account_id = ?1 AND state = 0",
+    // AbandonOpenRuns: one run by its key. An update by account and state would change the index it
+    // searches, which has SQLite collect the rows in a temporary table first, on every get_surf.
+    "UPDATE runs SET state = 3, closed_at = ?2 WHERE game_id = ?1 AND state = 0",
     // CloseRun
     "UPDATE runs SET state = ?2, closed_at = ?3, score = ?4, reply = ?5 WHERE game_id = ?1 AND state = 0",
     // ChargeRun
     "UPDATE runs SET cans_charged = 1 WHERE game_id = ?1 AND cans_charged = 0 AND state = 0",
     // MissionStates
     "SELECT " MISSION_COLUMNS " FROM mission_states WHERE account_id = ?1 AND period = ?2",
+    // MissionStatesOfPeriods: two periods a read (NULL for none). Not an IN list: SQLite would
+    // build a temporary table for its values on every read.
+    "SELECT " MISSION_COLUMNS " FROM mission_states WHERE account_id = ?1 AND period = ?2 UNION ALL "
+    "SELECT " MISSION_COLUMNS " FROM mission_states WHERE account_id = ?1 AND period = ?3",
     // InsertMissionState
     "INSERT INTO mission_states (account_id, period, mission_id, progress, status, trans_id) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO NOTHING",
@@ -169,7 +180,7 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     // GuestSignupsFromDevice
     "SELECT COUNT(*) FROM guest_signups WHERE device_hash = ?1 AND created_at >= ?2",
     // RunsOpenedSince
-    "SELECT COUNT(*) FROM runs WHERE account_id = ?1 AND opened_at >= ?2",
+    "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE account_id = ?1 AND opened_at >= ?2 LIMIT ?3) AS recent",
     // HasFinishedRun
     "SELECT 1 FROM runs WHERE account_id = ?1 AND state = 1 AND closed_at - opened_at >= ?2 LIMIT 1",
     // PaidReferralsSince

@@ -72,18 +72,23 @@ Otp ReadOtp(const SqlRow& r) {
   return o;
 }
 
-Character ReadCharacter(const SqlRow& r) {
+/// The character columns of a row, starting at column `at`.
+Character ReadCharacterAt(const SqlRow& r, std::size_t at) {
   Character c;
-  c.id = r.Int(0);
-  c.accountId = r.Int(1);
-  c.unitId = r.Text(2);
-  c.unitType = static_cast<int>(r.Int(3));
-  c.templateKey = r.Text(4);
-  c.xp = r.Int(5);
-  c.energy = static_cast<int>(r.Int(6));
-  c.damage = static_cast<int>(r.Int(7));
+  c.id = r.Int(at + 0);
+  c.accountId = r.Int(at + 1);
+  c.unitId = r.Text(at + 2);
+  c.unitType = static_cast<int>(r.Int(at + 3));
+  c.templateKey = r.Text(at + 4);
+  c.xp = r.Int(at + 5);
+  c.energy = static_cast<int>(r.Int(at + 6));
+  c.damage = static_cast<int>(r.Int(at + 7));
   return c;
 }
+
+Character ReadCharacter(const SqlRow& r) { return ReadCharacterAt(r, 0); }
+
+constexpr std::size_t kRunColumns = 10;
 
 Run ReadRun(const SqlRow& r) {
   Run run;
@@ -236,7 +241,17 @@ class SqlTx final : public Tx {
     return Q(Stmt::InsertRun, {r.gameId, r.accountId, r.characterId, r.openedAt, int64_t{r.dedValue}}).affected == 1;
   }
   std::optional<Run> RunById(const std::string& gameId) override { return One(Stmt::RunById, {gameId}, ReadRun); }
-  void AbandonOpenRuns(int64_t accountId, int64_t now) override { Q(Stmt::AbandonOpenRuns, {accountId, now}); }
+  std::optional<RunCharacter> RunWithCharacter(const std::string& gameId) override {
+    return One(Stmt::RunWithCharacter, {gameId}, [](const SqlRow& r) {
+      RunCharacter out{ReadRun(r), std::nullopt};
+      if (!r.IsNull(kRunColumns)) out.character = ReadCharacterAt(r, kRunColumns);
+      return out;
+    });
+  }
+  void AbandonOpenRuns(int64_t accountId, int64_t now) override {
+    // Usually there is none: the last run's result closed it.
+    for (const SqlRow& r : Q(Stmt::OpenRunsOf, {accountId}).rows) Q(Stmt::AbandonOpenRuns, {r.Text(0), now});
+  }
   bool CloseRun(const Run& r) override {
     return Q(Stmt::CloseRun, {r.gameId, int64_t{static_cast<int>(r.state)}, r.closedAt, r.score, r.reply}).affected ==
            1;
@@ -245,6 +260,18 @@ class SqlTx final : public Tx {
 
   std::vector<MissionState> MissionStates(int64_t accountId, const std::string& period) override {
     return All(Stmt::MissionStates, {accountId, period}, ReadMission);
+  }
+  std::vector<MissionState> MissionStatesOfPeriods(int64_t accountId, const std::vector<std::string>& periods) override {
+    constexpr std::size_t kPerRead = 2;  // the statement's periods
+    std::vector<MissionState> out;
+    for (std::size_t from = 0; from < periods.size(); from += kPerRead) {
+      Params params{accountId};
+      for (std::size_t i = from; i < from + kPerRead; ++i) {
+        params.push_back(i < periods.size() ? SqlValue{periods[i]} : SqlValue{});  // NULL matches no period
+      }
+      for (const SqlRow& r : Q(Stmt::MissionStatesOfPeriods, params).rows) out.push_back(ReadMission(r));
+    }
+    return out;
   }
   bool InsertMissionState(const MissionState& m) override {
     return Q(Stmt::InsertMissionState, {m.accountId, m.period, int64_t{m.missionId}, m.progress,
@@ -336,8 +363,8 @@ class SqlTx final : public Tx {
   int64_t GuestSignupsFromDevice(const std::string& deviceHash, int64_t since) override {
     return Scalar(Stmt::GuestSignupsFromDevice, {deviceHash, since});
   }
-  int64_t RunsOpenedSince(int64_t accountId, int64_t since) override {
-    return Scalar(Stmt::RunsOpenedSince, {accountId, since});
+  int64_t RunsOpenedSince(int64_t accountId, int64_t since, int64_t atMost) override {
+    return Scalar(Stmt::RunsOpenedSince, {accountId, since, atMost});
   }
   bool HasFinishedRun(int64_t accountId, int64_t minSeconds) override {
     return !Q(Stmt::HasFinishedRun, {accountId, minSeconds}).rows.empty();

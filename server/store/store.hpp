@@ -110,6 +110,12 @@ struct SessionAccount {
   Account account;
 };
 
+/// A run with the character it was opened for (none when that character is gone).
+struct RunCharacter {
+  Run run;
+  std::optional<Character> character;
+};
+
 struct ReferralTotals {
   int64_t count = 0;      // every referral the account made
   int64_t unclaimed = 0;  // coins of the bonuses not yet claimed
@@ -170,6 +176,8 @@ class Tx {
 
   virtual bool InsertRun(const Run& run) = 0;
   virtual std::optional<Run> RunById(const std::string& gameId) = 0;
+  /// The run and its character in one read.
+  virtual std::optional<RunCharacter> RunWithCharacter(const std::string& gameId) = 0;
   virtual void AbandonOpenRuns(int64_t accountId, int64_t now) = 0;
   /// Closes an open run; false when it was no longer open.
   virtual bool CloseRun(const Run& run) = 0;
@@ -177,6 +185,9 @@ class Tx {
   virtual bool ChargeRun(const std::string& gameId) = 0;
 
   virtual std::vector<MissionState> MissionStates(int64_t accountId, const std::string& period) = 0;
+  /// The mission states of several periods in one read, in no particular order.
+  virtual std::vector<MissionState> MissionStatesOfPeriods(int64_t accountId,
+                                                           const std::vector<std::string>& periods) = 0;
   virtual bool InsertMissionState(const MissionState& state) = 0;
   virtual std::optional<MissionState> MissionByTransId(int64_t accountId, const std::string& transId) = 0;
   virtual void UpdateMissionProgress(const MissionState& state) = 0;  // progress and status
@@ -218,8 +229,9 @@ class Tx {
   virtual void RecordGuestSignup(const std::string& addressHash, const std::string& deviceHash, int64_t now) = 0;
   virtual int64_t GuestSignupsFromAddress(const std::string& addressHash, int64_t since) = 0;
   virtual int64_t GuestSignupsFromDevice(const std::string& deviceHash, int64_t since) = 0;
-  /// Runs the account opened at or after `since`, whatever became of them.
-  virtual int64_t RunsOpenedSince(int64_t accountId, int64_t since) = 0;
+  /// Runs the account opened at or after `since`, whatever became of them, counted up to `atMost`
+  /// (a rate check needs no more, and the count stays cheap however many runs there are).
+  virtual int64_t RunsOpenedSince(int64_t accountId, int64_t since, int64_t atMost) = 0;
   /// Whether a result of the account was accepted for a run that lasted at least `minSeconds`.
   virtual bool HasFinishedRun(int64_t accountId, int64_t minSeconds) = 0;
   /// Referrals of `referrer` that earned a bonus, made at or after `since`.

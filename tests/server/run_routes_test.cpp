@@ -38,6 +38,20 @@ TEST(RunRoutes, GetSurfOpensARunWithTheGamesKeys) {
   EXPECT_NE(Call(server, p, "get_surf", {{"unit_id", "201"}, {"unit_type", "2"}})["response_code"], 1);
 }
 
+TEST(RunRoutes, RunTokensAreHexAndSortInTheOrderRunsOpen) {
+  // Later runs sort after earlier ones, so each new run is written at the end of the runs' index.
+  TestServer server;
+  const Player p = NewGuest(server, "phone");
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 3; ++i) tokens.push_back(Surf(server, p));
+  for (const std::string& t : tokens) {
+    EXPECT_EQ(t.size(), 32u);
+    EXPECT_EQ(t.find_first_not_of("0123456789abcdef"), std::string::npos) << t;
+  }
+  EXPECT_LT(tokens[0], tokens[1]);
+  EXPECT_LT(tokens[1], tokens[2]);
+}
+
 TEST(RunRoutes, ARepeatedResultIsAnsweredTheSameAndCreditedOnce) {
   TestServer server;
   const Player p = NewGuest(server, "phone");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -204,8 +205,54 @@ TEST_P(StoreTest, RunsCloseAndPayTheirContinueOnce) {
   Write([&](Tx& tx) {
     EXPECT_EQ(tx.RunById("g1")->state, RunState::Accepted);
     EXPECT_EQ(tx.RunById("g1")->reply, "{\"r\":1}");
+    EXPECT_EQ(tx.RunById("g1")->closedAt, 20);  // a closed run keeps its end when others are abandoned
     EXPECT_EQ(tx.RunById("g2")->state, RunState::Abandoned);
+    EXPECT_EQ(tx.RunById("g2")->closedAt, 30);
     EXPECT_FALSE(tx.ChargeRun("g2"));
+  });
+}
+
+TEST_P(StoreTest, ARunIsReadWithItsCharacter) {
+  const int64_t id = NewAccount("dev");
+  const int64_t c = NewCharacter(id, "202");
+  Write([&](Tx& tx) {
+    ASSERT_TRUE(tx.InsertRun(MakeRun("g1", id, c)));
+  });
+  Write([&](Tx& tx) {
+    const auto found = tx.RunWithCharacter("g1");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->run.gameId, "g1");
+    EXPECT_EQ(found->run.accountId, id);
+    EXPECT_EQ(found->run.state, RunState::Open);
+    ASSERT_TRUE(found->character);
+    EXPECT_EQ(found->character->id, c);
+    EXPECT_EQ(found->character->unitId, "202");
+    EXPECT_EQ(found->character->energy, 100);
+    EXPECT_FALSE(tx.RunWithCharacter("nope"));
+  });
+}
+
+TEST_P(StoreTest, MissionStatesOfManyPeriodsComeInOneList) {
+  const int64_t id = NewAccount("dev");
+  const int64_t other = NewAccount("other");
+  Write([&](Tx& tx) {
+    for (int p = 1; p <= 6; ++p) {
+      const std::string period = "p" + std::to_string(p);
+      ASSERT_TRUE(tx.InsertMissionState({id, period, p, "{}", MissionStatus::Open, "t" + period}));
+    }
+    ASSERT_TRUE(tx.InsertMissionState({other, "p1", 1, "{}", MissionStatus::Open, "other"}));
+  });
+  Write([&](Tx& tx) {
+    // More periods than one read takes, one of them without states.
+    const auto states = tx.MissionStatesOfPeriods(id, {"p1", "p2", "p3", "p5", "p6", "none"});
+    std::vector<std::string> periods;
+    for (const auto& s : states) {
+      EXPECT_EQ(s.accountId, id);
+      periods.push_back(s.period);
+    }
+    std::sort(periods.begin(), periods.end());
+    EXPECT_EQ(periods, (std::vector<std::string>{"p1", "p2", "p3", "p5", "p6"}));
+    EXPECT_TRUE(tx.MissionStatesOfPeriods(id, {}).empty());
   });
 }
 
@@ -279,8 +326,9 @@ TEST_P(StoreTest, AbuseCountersCountWithinTheirWindows) {
     EXPECT_EQ(tx.GuestSignupsFromAddress("addr", 100), 2);
     EXPECT_EQ(tx.GuestSignupsFromAddress("addr", 101), 1);
     EXPECT_EQ(tx.GuestSignupsFromDevice("device-hash", 0), 1);
-    EXPECT_EQ(tx.RunsOpenedSince(guest, 0), 2);
-    EXPECT_EQ(tx.RunsOpenedSince(guest, 1), 0);
+    EXPECT_EQ(tx.RunsOpenedSince(guest, 0, 10), 2);
+    EXPECT_EQ(tx.RunsOpenedSince(guest, 0, 1), 1);  // counted no further than asked
+    EXPECT_EQ(tx.RunsOpenedSince(guest, 1, 10), 0);
     EXPECT_TRUE(tx.HasFinishedRun(guest, 10));
     EXPECT_FALSE(tx.HasFinishedRun(guest, 11));
     EXPECT_EQ(tx.PaidReferralsSince(guest, 0), 1);
