@@ -35,6 +35,9 @@ class Material {
   /// The base texture's pixels, which skinned meshes sample as they rasterise on the CPU; without
   /// them a mesh shows the flat colour.
   std::shared_ptr<const Image> basePixels;
+  /// A normal map's pixels, for tools that carry them along (texture atlases); meshes are drawn
+  /// without normal maps.
+  std::shared_ptr<const Image> normalPixels;
 };
 
 }  // namespace tl

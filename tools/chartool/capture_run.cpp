@@ -40,74 +40,91 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 }  // namespace
 
-CaptureReport RunCaptureProfileImage(const CaptureOptions& options, std::ostream& progress, std::ostream& errors) {
-  CaptureReport report;
-  const std::optional<std::string> listText = ReadFile(options.listPath);
+std::optional<PortraitList> ReadRecords(const std::string& listPath, std::ostream& errors) {
+  const std::optional<std::string> listText = ReadFile(listPath);
   if (!listText) {
-    errors << "cannot read the list " << options.listPath << "\n";
-    return report;
+    errors << "cannot read the list " << listPath << "\n";
+    return std::nullopt;
   }
-  const PortraitList list = ReadPortraitList(*listText);
+  PortraitList list = ReadPortraitList(*listText);
   if (!list.ok()) {
-    errors << options.listPath << ": " << list.error << "\n";
-    return report;
+    errors << listPath << ": " << list.error << "\n";
+    return std::nullopt;
   }
-  std::error_code ec;
-  fs::create_directories(options.outDir, ec);
-  if (ec || !fs::is_directory(options.outDir)) {
-    errors << "cannot make the output folder " << options.outDir << (ec ? ": " + ec.message() : "") << "\n";
-    return report;
-  }
+  return list;
+}
 
-  Resources resources(options.resourcesDir);
-  const std::optional<std::string> rigText = resources.Load(kRigScene);
+bool MakeFolder(const std::string& folder, std::ostream& errors) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder)) {
+    errors << "cannot make the output folder " << folder << (ec ? ": " + ec.message() : "") << "\n";
+    return false;
+  }
+  return true;
+}
+
+CaptureRig::CaptureRig(const std::string& contentDir, const std::string& resourcesDir, int size,
+                       std::ostream& errors)
+    : resources_(resourcesDir) {
+  const std::optional<std::string> rigText = resources_.Load(kRigScene);
   const json rig = rigText ? json::parse(*rigText, nullptr, false) : json();
   if (!rig.is_object()) {
-    errors << "no readable rig document " << kRigScene << " in " << options.resourcesDir << "\n";
-    return report;
+    errors << "no readable rig document " << kRigScene << " in " << resourcesDir << "\n";
+    return;
   }
-
   std::string error;
   SdlRendererDef def;
   def.target = SdlRendererDef::Target::Offscreen;
-  def.width = options.size;
-  def.height = options.size;
-  std::unique_ptr<SdlRenderer> renderer = SdlRenderer::Create(def, &error);
-  if (!renderer) {
+  def.width = size;
+  def.height = size;
+  renderer_ = SdlRenderer::Create(def, &error);
+  if (!renderer_) {
     errors << "no offscreen renderer: " << error << "\n";
-    return report;
+    return;
   }
-
-  Engine engine;
-  engine.SetService<Resources>(&resources);
-  engine.EnsureModule<RenderSystem>(*renderer);
+  engine_ = std::make_unique<Engine>();
+  Engine& engine = *engine_;
+  engine.SetService<Resources>(&resources_);
+  engine.EnsureModule<RenderSystem>(*renderer_);
   engine.EnsureModule<AnimatorSystem>(engine);
   AssetSystemConfig assets;
-  assets.builtinCatalogPath = (fs::path(options.contentDir) / "catalog.json").string();
-  assets.localContentFolder = options.contentDir;
+  assets.builtinCatalogPath = (fs::path(contentDir) / "catalog.json").string();
+  assets.localContentFolder = contentDir;
   auto init = engine.EnsureModule<AssetSystem>(engine).InitializeAsync(assets);
   engine.TickUntil([&] { return init.IsDone(); }, kCatalogFrames);
   if (init.Status() != AsyncOperationStatus::Succeeded) {
-    errors << "cannot read the content in " << options.contentDir << ": " << init.OperationException() << "\n";
-    engine.Shutdown();
-    return report;
+    errors << "cannot read the content in " << contentDir << ": " << init.OperationException() << "\n";
+    return;
   }
-
   std::vector<std::string> sceneErrors;
   engine.scenes().RegisterScene("ProfileCapture", 0, [&](Scene& scene) { InstantiateScene(rig, scene, &sceneErrors); });
   engine.scenes().LoadScene("ProfileCapture");
   engine.Tick();
   for (const auto& e : sceneErrors) errors << kRigScene << ": " << e << "\n";
   GameObject* rigObject = GameObject::Find(kRigObject);
-  CaptureProfileImage* capture = rigObject ? rigObject->GetComponent<CaptureProfileImage>() : nullptr;
-  if (!capture) {
-    errors << kRigScene << " has no " << kRigObject << " object with a CaptureProfileImage\n";
-    engine.Shutdown();
-    return report;
-  }
+  capture_ = rigObject ? rigObject->GetComponent<CaptureProfileImage>() : nullptr;
+  if (!capture_) errors << kRigScene << " has no " << kRigObject << " object with a CaptureProfileImage\n";
+}
 
-  const std::size_t total = list.records.size();
-  capture->charDetailsList = list.records;
+CaptureRig::~CaptureRig() {
+  if (engine_) engine_->Shutdown();
+}
+
+CaptureProfileImage* CaptureRig::capture() const { return capture_; }
+
+CaptureReport RunCaptureProfileImage(const CaptureOptions& options, std::ostream& progress, std::ostream& errors) {
+  CaptureReport report;
+  const std::optional<PortraitList> list = ReadRecords(options.listPath, errors);
+  if (!list || !MakeFolder(options.outDir, errors)) return report;
+
+  CaptureRig rig(options.contentDir, options.resourcesDir, options.size, errors);
+  CaptureProfileImage* capture = rig.capture();
+  if (!capture) return report;
+  Engine& engine = rig.engine();
+
+  const std::size_t total = list->records.size();
+  capture->charDetailsList = list->records;
   capture->outputFolder = options.outDir;
   capture->resWidth = options.size;
   capture->resHeight = options.size;
@@ -130,7 +147,6 @@ CaptureReport RunCaptureProfileImage(const CaptureOptions& options, std::ostream
     errors << "gave up at record " << capture->currentIndex() + 1 << ": it did not finish within a minute\n";
     ++report.failed;
   }
-  engine.Shutdown();
   report.ok = report.failed == 0;
   progress << "wrote " << report.written.size() << " portraits to " << options.outDir << "\n";
   return report;

@@ -1,10 +1,45 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.hpp"
+#include "engine/render/sdl_renderer.hpp"
+#include "engine/storage/resources.hpp"
+#include "tools/chartool/portrait_list.hpp"
+
+class CaptureProfileImage;
+
 namespace tl::chartool {
+
+/// The records of a list file (a JSON array of them, or the server's rules document); nothing,
+/// with the reason on `errors`, when it cannot be read.
+std::optional<PortraitList> ReadRecords(const std::string& listPath, std::ostream& errors);
+
+/// Makes `folder` when missing; false, with the reason on `errors`, when it cannot be.
+bool MakeFolder(const std::string& folder, std::ostream& errors);
+
+/// The portrait rig (scenes/profile_capture) loaded over the baked content, drawn by an offscreen
+/// renderer of `size` px square. `capture()` is null when any of it could not be set up; why was
+/// written to `errors`.
+class CaptureRig {
+ public:
+  CaptureRig(const std::string& contentDir, const std::string& resourcesDir, int size, std::ostream& errors);
+  ~CaptureRig();
+  CaptureRig(const CaptureRig&) = delete;
+  CaptureRig& operator=(const CaptureRig&) = delete;
+
+  CaptureProfileImage* capture() const;
+  Engine& engine() { return *engine_; }
+
+ private:
+  Resources resources_;
+  std::unique_ptr<SdlRenderer> renderer_;
+  std::unique_ptr<Engine> engine_;
+  CaptureProfileImage* capture_ = nullptr;  // owned by the rig scene
+};
 
 /// What one CaptureProfileImage run reads and writes.
 struct CaptureOptions {

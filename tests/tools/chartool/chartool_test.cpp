@@ -2,10 +2,13 @@
 // against the baked content; then the real server handing out the portraits the build made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <SDL_image.h>
 #include <httplib.h>
@@ -13,6 +16,8 @@
 
 #include "tests/game/net/server_process.hpp"
 #include "tests/tools/program_run.hpp"
+#include "tools/chartool/combine_and_atlas.hpp"
+#include "tools/chartool/combine_run.hpp"
 #include "tools/chartool/portrait_list.hpp"
 
 namespace {
@@ -196,5 +201,118 @@ TEST(Portraits, TheServerHandsOutEveryCharactersPictureAtTheAddressItGivesTheGam
     EXPECT_GT(seen.subject, 1028 * 1028 / 5) << path;
   }
 }
+
+
+namespace atlas {
+
+tl::Image Flat(int w, int h, std::uint8_t shade) {
+  tl::Image image;
+  image.width = w;
+  image.height = h;
+  image.rgba.assign(static_cast<std::size_t>(w) * h * 4, shade);
+  return image;
+}
+
+TEST(TextureAtlas, PacksPicturesApartWithinTheLimitAndShrinksThemWhenTheyDoNotFit) {
+  const tl::Image a = Flat(64, 32, 10), b = Flat(32, 32, 20), c = Flat(100, 10, 30);
+  const struct {
+    int maxSize;
+    int side;
+    int scaleDown;
+  } cases[] = {{2048, 128, 1}, {128, 128, 1}, {64, 64, 2}, {16, 16, 8}};
+  for (const auto& k : cases) {
+    const auto packed = PackAtlas({&a, &b, &c}, k.maxSize);
+    ASSERT_TRUE(packed) << k.maxSize;
+    EXPECT_EQ(packed->image.width, k.side) << k.maxSize;
+    EXPECT_EQ(packed->image.height, k.side) << k.maxSize;
+    EXPECT_EQ(packed->scaleDown, k.scaleDown) << k.maxSize;
+    ASSERT_EQ(packed->rects.size(), 3u);
+    const tl::Image* pictures[] = {&a, &b, &c};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const AtlasRect& r = packed->rects[i];
+      EXPECT_LE(r.x + r.width, 1.f);
+      EXPECT_LE(r.y + r.height, 1.f);
+      // The rectangle shows its own picture.
+      const auto px = packed->image.At(static_cast<int>((r.x + r.width / 2) * k.side),
+                                       static_cast<int>((r.y + r.height / 2) * k.side));
+      EXPECT_EQ(px[0], pictures[i]->rgba[0]) << k.maxSize << " picture " << i;
+      for (std::size_t j = 0; j < i; ++j) {
+        const AtlasRect& o = packed->rects[j];
+        const bool apart = r.x + r.width <= o.x || o.x + o.width <= r.x || r.y + r.height <= o.y ||
+                           o.y + o.height <= r.y;
+        EXPECT_TRUE(apart) << k.maxSize << ": pictures " << i << " and " << j << " overlap";
+      }
+    }
+  }
+  const tl::Image many[] = {Flat(1, 1, 0), Flat(1, 1, 0), Flat(1, 1, 0), Flat(1, 1, 0), Flat(1, 1, 0)};
+  EXPECT_FALSE(PackAtlas({&many[0], &many[1], &many[2], &many[3], &many[4]}, 2)) << "five pixels in a 2 x 2 atlas";
+}
+
+TEST(TextureAtlas, TextureCoordinatesLandInTheirRectangle) {
+  const AtlasRect r{0.5f, 0.25f, 0.25f, 0.5f};
+  const struct {
+    glm::vec2 uv, expected;
+  } cases[] = {
+      {{0.f, 0.f}, {0.5f, 0.25f}},
+      {{1.f, 1.f}, {0.75f, 0.75f}},  // the far edge, not the near one
+      {{0.5f, 0.5f}, {0.625f, 0.5f}},
+      {{1.25f, -0.25f}, {0.5625f, 0.625f}},  // outside 0..1 the picture repeats
+  };
+  for (const auto& c : cases) {
+    const glm::vec2 got = AtlasUv(c.uv, r);
+    EXPECT_FLOAT_EQ(got.x, c.expected.x) << c.uv.x << ", " << c.uv.y;
+    EXPECT_FLOAT_EQ(got.y, c.expected.y) << c.uv.x << ", " << c.uv.y;
+  }
+}
+
+tl::chartool::CombineOptions GeneratedCharacter(const fs::path& out) {
+  tl::chartool::CombineOptions options;
+  options.listPath = (fs::path(TL_SOURCE_DIR) / "server/config/rules.json").string();
+  options.outDir = out.string();
+  options.contentDir = (fs::path(TL_BINARY_DIR) / "content").string();
+  options.resourcesDir = (fs::path(TL_SOURCE_DIR) / "content/resources").string();
+  options.size = 256;
+  return options;
+}
+
+TEST(CombineAndAtlas, AGeneratedCharacterBecomesOneMeshOverOneAtlasAndLooksTheSame) {
+  const fs::path out = OutputDir("atlas") / "out";
+  std::ostringstream progress, errors;
+  const auto report = tl::chartool::RunCombineAndAtlas(GeneratedCharacter(out), progress, errors);
+  ASSERT_TRUE(report.ok) << errors.str();
+  EXPECT_GE(report.renderersBefore, 1);
+  EXPECT_EQ(report.renderersAfter, 1);
+  EXPECT_GT(report.atlasWidth, 0);
+  EXPECT_LE(report.atlasWidth, 2048);
+  EXPECT_LE(report.atlasHeight, 2048);
+  // Blinking eyes and the shading of a lit colour against a baked one leave a few pixels apart; a
+  // texture coordinate off its rectangle paints whole parts in another colour.
+  EXPECT_LT(report.meanDifference, 3.0) << progress.str();
+  EXPECT_LT(report.differingShare, 0.04) << progress.str();
+  const Picture after = Inspect(ReadAll(report.after));
+  EXPECT_GT(after.subject, 256 * 256 / 5) << "the merged surfer is drawn, not an empty rig";
+  // Everything it wrote is inside the folder it was given.
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (entry.is_regular_file()) written.push_back(fs::relative(entry.path(), out).string());
+  }
+  std::sort(written.begin(), written.end());
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[0], "after/" + fs::path(report.after).filename().string());
+  EXPECT_EQ(written[1], "atlas.png");
+  EXPECT_EQ(written[2], "before/" + fs::path(report.before).filename().string());
+}
+
+TEST(CombineAndAtlas, WithEveryRemovalOffTheOldMeshesStayBesideTheMergedOne) {
+  auto options = GeneratedCharacter(OutputDir("atlas-keep") / "out");
+  options.destroyOldObjects = options.destroyOldRenderers = options.disableOldRenderers = false;
+  std::ostringstream progress, errors;
+  const auto report = tl::chartool::RunCombineAndAtlas(options, progress, errors);
+  ASSERT_TRUE(report.ok) << errors.str();
+  EXPECT_EQ(report.renderersAfter, report.renderersBefore + 1);
+  EXPECT_LT(report.differingShare, 0.05) << progress.str();
+}
+
+}  // namespace atlas
 
 }  // namespace
