@@ -6,6 +6,7 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/input/input.hpp"
+#include "engine/ui/dropdown.hpp"
 
 namespace tl {
 
@@ -27,7 +28,7 @@ bool ScriptChecks::Run(const std::string& name, const std::vector<std::string>& 
 
 namespace {
 const std::map<std::string, int> kArity = {
-    {"wait", 1}, {"wait_s", 1}, {"down", 2}, {"up", 2}, {"click", 2}, {"tap", 1}, {"press", 1}, {"release", 1},
+    {"wait", 1}, {"wait_s", 1}, {"down", 2}, {"up", 2}, {"click", 2}, {"tap", 1}, {"choose", 2}, {"press", 1}, {"release", 1},
     {"hide", 1}, {"back", 0},
     {"text", -1}, {"type_file", 1}, {"key", 1}, {"screenshot", 1}, {"expect", -2}, {"wait_until", -2}, {"quit", 0}};
 
@@ -128,6 +129,18 @@ bool ScriptPlayer::Execute(const ScriptCommand& c, const Hooks& hooks, bool afte
     in->PointerDown(*at);
     pendingUp_ = true;
     upAt_ = *at;
+  } else if (c.verb == "choose") {
+    GameObject* go = GameObject::Find(c.args[0]);
+    Dropdown* list = go ? go->GetComponent<Dropdown>() : nullptr;
+    if (!list) return fail("no drop-down list at \"" + c.args[0] + "\"");
+    if (!go->activeInHierarchy() || !list->IsInteractable()) return fail("\"" + c.args[0] + "\" cannot be used now");
+    float option = -1;
+    if (!ParseFloat(c.args[1], option) || option < 0 || option != static_cast<float>(static_cast<int>(option)) ||
+        static_cast<std::size_t>(option) >= list->options().size()) {
+      return fail("\"" + c.args[0] + "\" has no option " + c.args[1] + " (it has " +
+                  std::to_string(list->options().size()) + ")");
+    }
+    list->SetValue(static_cast<int>(option));
   } else if (c.verb == "press" || c.verb == "release") {
     GameObject* go = GameObject::Find(c.args[0]);
     if (!go) return fail("no object at \"" + c.args[0] + "\"");

@@ -5,6 +5,7 @@
 //   wait_s 1.5              seconds of game frames (1/60 s each when headless)
 //   down 640 360 | up 640 360 | click 640 360        pointer at screen pixels
 //   tap Lobby/Canvas/Popup/Yes                        click the middle of the object at a scene path
+//   choose Canvas/Parts/Hair 2                        pick option 2 (from 0) of the drop-down list at a path
 //   press RunCanvas/InGameUIScreen/SurfControl        pointer down at the middle of an object, held
 //   release RunCanvas/InGameUIScreen/SurfControl      pointer up there
 //   hide LobbyCanvas/Screens/MainMenu/Crab            deactivate the object at a scene path

@@ -5,6 +5,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/input/input.hpp"
+#include "engine/ui/dropdown.hpp"
 
 namespace {
 
@@ -75,6 +76,42 @@ TEST(ScriptPlayerTest, PressHoldsTheControlByNameUntilReleased) {
   EXPECT_EQ(frames, (std::vector<std::string>{"down held ", "held ", "held ", "held ", "up", ""}));
   EXPECT_FALSE(ok);
   EXPECT_EQ(player.error(), "script line 4 (release): no object at \"Nowhere\"");
+}
+
+TEST(ScriptPlayerTest, ChooseTakesAnOptionOfAUsableListAndRefusesAnyOther) {
+  tl::Dropdown* list = nullptr;
+  tl::Engine engine;
+  engine.scenes().RegisterScene("bench", 1, [&](tl::Scene& scene) {
+    list = scene.CreateGameObject("Hair")->AddComponent<tl::Dropdown>();
+    scene.CreateGameObject("Plain");
+  });
+  engine.scenes().LoadScene("bench");
+  list->SetOptions({"0", "1", "2"});
+  tl::Input input;
+  ScriptPlayer::Hooks hooks;
+  hooks.input = &input;
+  const struct {
+    const char* script;
+    bool interactable;
+    const char* error;  // empty: it runs
+  } cases[] = {
+      {"choose Hair 2\n", true, ""},
+      {"choose Hair 3\n", true, "script line 1 (choose): \"Hair\" has no option 3 (it has 3)"},
+      {"choose Hair 1.5\n", true, "script line 1 (choose): \"Hair\" has no option 1.5 (it has 3)"},
+      {"choose Hair 1\n", false, "script line 1 (choose): \"Hair\" cannot be used now"},
+      {"choose Plain 0\n", true, "script line 1 (choose): no drop-down list at \"Plain\""},
+  };
+  for (const auto& c : cases) {
+    list->SetValueWithoutNotify(0);
+    list->SetInteractable(c.interactable);
+    ScriptPlayer player;
+    std::string error;
+    ASSERT_TRUE(player.Load(c.script, error)) << error;
+    const bool ok = player.BeforeFrame(hooks, 1.f / 60.f);
+    EXPECT_EQ(ok, std::string(c.error).empty()) << c.script;
+    EXPECT_EQ(player.error(), c.error) << c.script;
+    EXPECT_EQ(list->value(), ok ? 2 : 0) << c.script;
+  }
 }
 
 TEST(ScriptPlayerTest, ChecksMustHoldAndWaitUntilGivesUp) {

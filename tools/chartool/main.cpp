@@ -5,6 +5,7 @@
 
 #include "tools/chartool/capture_run.hpp"
 #include "tools/chartool/combine_run.hpp"
+#include "tools/chartool/workbench_run.hpp"
 #include "tools/cli/program_cli.hpp"
 
 #ifndef TL_DEFAULT_RESOURCES
@@ -62,7 +63,22 @@ int main(int argc, char** argv) {
   atlas->add_option("--max-atlas", combine.maxAtlasSize, "Largest side of the atlas (px)")->check(CLI::Range(1, 8192));
   atlas->add_flag("--keep-old", keepOld, "Leave the old meshes as they are beside the merged one");
 
+  tl::chartool::WorkbenchOptions bench;
+  bench.contentDir = TL_DEFAULT_CONTENT;
+  bench.resourcesDir = TL_DEFAULT_RESOURCES;
+  CLI::App* workbench = app.add_subcommand(
+      "TestCharNAnim", "Opens the character workbench offscreen and drives it with a script of the game's commands");
+  workbench->option_defaults()->always_capture_default();
+  workbench->add_option("--script", bench.scriptPath, "The commands to run (see docs/scripting.md)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  workbench->add_option("--content", bench.contentDir, "Folder of the baked content (catalog.json and bundles)")
+      ->check(CLI::ExistingDirectory);
+  workbench->add_option("--resources", bench.resourcesDir, "Folder of the scene documents (the workbench)")
+      ->check(CLI::ExistingDirectory);
+
   if (auto code = tl::cli::Parse(app, argc, argv)) return *code;
+  if (workbench->parsed()) return tl::chartool::RunTestCharNAnim(bench, std::cerr);
   if (atlas->parsed()) {
     if (keepOld) combine.destroyOldObjects = combine.destroyOldRenderers = combine.disableOldRenderers = false;
     return tl::chartool::RunCombineAndAtlas(combine, std::cout, std::cerr).ok ? 0 : 1;

@@ -315,4 +315,52 @@ TEST(CombineAndAtlas, WithEveryRemovalOffTheOldMeshesStayBesideTheMergedOne) {
 
 }  // namespace atlas
 
+TEST(TestCharNAnim, AScriptBuildsAFemaleCharacterPartByPartAndPlaysEveryMainAnimation) {
+  const fs::path dir = OutputDir("workbench");
+  const fs::path shot = dir / "workbench.png";
+  // The gender toggle starts off: a female character. Choosing 0 in a part list removes the part.
+  std::ofstream(dir / "script.txt") << "wait_until workbench idle 10s\n"
+                                       "tap Workbench/WorkbenchCanvas/Controls/Create\n"
+                                       "wait_until workbench holds charac 10s\n"
+                                       "wait_until workbench idle 30s\n"
+                                       "choose Workbench/WorkbenchCanvas/Parts/Skin 2\n"
+                                       "wait_until workbench idle 10s\n"
+                                       "choose Workbench/WorkbenchCanvas/Parts/TopDress 1\n"
+                                       "choose Workbench/WorkbenchCanvas/Parts/BottomDress 2\n"
+                                       "choose Workbench/WorkbenchCanvas/Parts/Hair 3\n"
+                                       "wait_until workbench idle 10s\n"
+                                       "expect workbench holds _Hair_\n"
+                                       "choose Workbench/WorkbenchCanvas/Parts/Glass 1\n"
+                                       "wait_until workbench idle 10s\n"
+                                       "choose Workbench/WorkbenchCanvas/Parts/Glass 0\n"
+                                       "expect workbench lacks _Glass_\n"
+                                       "tap Workbench/WorkbenchCanvas/Body/Tights\n"
+                                       "wait 2\n"
+                                       "tap Workbench/WorkbenchCanvas/Controls/Build\n"
+                                       "wait_until workbench built 30s\n"
+                                       "choose Workbench/WorkbenchCanvas/Controls/Sub 2\n"
+                                       "wait_s 1\n"
+                                       "choose Workbench/WorkbenchCanvas/Controls/Main 2\n"
+                                       "choose Workbench/WorkbenchCanvas/Controls/Sub 3\n"
+                                       "wait_s 1\n"
+                                       "choose Workbench/WorkbenchCanvas/Controls/Main 3\n"
+                                       "wait_s 1\n"
+                                       "choose Workbench/WorkbenchCanvas/Controls/Main 4\n"
+                                       "choose Workbench/WorkbenchCanvas/Controls/Sub 5\n"
+                                       "wait_s 1\n"
+                                       "screenshot " + shot.string() + "\n";
+  const ProgramRun run = RunChartool("TestCharNAnim --script " + (dir / "script.txt").string());
+  ASSERT_EQ(run.code, 0) << run.out;
+  const Picture picture = Inspect(ReadAll(shot));
+  EXPECT_EQ(picture.width, 1280);
+  EXPECT_EQ(picture.height, 720);
+  EXPECT_GT(picture.subject, 1280 * 720 / 10) << "the controls and the character stand out of the backdrop";
+
+  // A step the workbench cannot take ends the script with the reason.
+  std::ofstream(dir / "early.txt") << "choose Workbench/WorkbenchCanvas/Controls/Main 1\n";
+  const ProgramRun early = RunChartool("TestCharNAnim --script " + (dir / "early.txt").string());
+  EXPECT_EQ(early.code, 2) << early.out;
+  EXPECT_NE(early.out.find("cannot be used now"), std::string::npos) << early.out;
+}
+
 }  // namespace
