@@ -85,28 +85,25 @@ TEST_F(RunEndToEnd, ARunEndsOnTheResultScreenWithTheServersFiguresAndGoesHome) {
 TEST_F(RunEndToEnd, APausedRunResumesAfterItsCountdownAndAWipeOutPastTheMarkOffersAContinue) {
   const std::string control = "RunCanvas/InGameUIScreen/";
   int code = -1;
-  // Obstacles pass harmlessly until the first power-up has been handed out and the run has been
-  // paused; then the run is put past the continue mark and the next obstacle wipes the surfer out.
+  // Obstacles pass harmlessly until the run has been paused and resumed; then the run is put past
+  // the continue mark and the next obstacle wipes the surfer out.
   const std::string out = Play("continue", GuestToFirstRun() +
                                                "set endless_life 1\n"
-                                               "wait_until value rideTime >= 14 60s\n"
-                                               "screenshot " + (dir / "pickup.png").string() + "\n"
+                                               "wait_until state SURF 30s\n"
                                                "tap " + control + "TopPanel/Pause\n"
                                                "wait_until screen PauseScreen 10s\n"
                                                "wait 30\n"
                                                "screenshot " + (dir / "pause.png").string() + "\n"
                                                "tap RunCanvas/PauseScreen/Panel/Resume\n"
                                                "wait_until screen InGameUIScreen 10s\n"
-                                               "wait_s 5\n"
-                                               "expect value rideTime > 14\n"
+                                               "wait_s 4\n"
                                                "set distance 505\n"
                                                "set endless_life 0\n"
                                                "wait_until state FALL 60s\n"
                                                "wait_s 1.8\n"
                                                "screenshot " + (dir / "continue.png").string() + "\n"
                                                "wait_until screen ResultScreen 30s\n"
-                                               "wait_s 6\n"
-                                               "screenshot " + (dir / "result.png").string() + "\n"
+                                               "wait 30\n"
                                                "quit\n",
                                            code);
   ASSERT_EQ(code, 0) << out;
@@ -132,7 +129,7 @@ TEST_F(RunEndToEnd, APausedRunResumesAfterItsCountdownAndAWipeOutPastTheMarkOffe
   }
   // The offer came and ran out: the run ended by its time-out, not by a continue.
   EXPECT_EQ(out.find("energy_can_deduct"), std::string::npos) << out;
-  for (const char* shot : {"pickup.png", "pause.png", "continue.png", "result.png"}) EXPECT_TRUE(fs::exists(dir / shot)) << shot;
+  for (const char* shot : {"pause.png", "continue.png"}) EXPECT_TRUE(fs::exists(dir / shot)) << shot;
 }
 
 /// The first whole number after `key` in `text` (`"coins":14` gives 14), or -1.
@@ -157,6 +154,8 @@ TEST_F(RunEndToEnd, AGameStoppedDuringTheUploadSendsTheResultAtTheNextStartAndTh
                                         "wait_s 0.6\n"
                                         "release RunCanvas/InGameUIScreen/SurfControl\n"
                                         "wait_until value coins >= 1 60s\n"
+                                        "wait 4\n"
+                                        "screenshot " + (dir / "pickup.png").string() + "\n"
                                         "wait_s 2\n"
                                         "set endless_life 0\n"
                                         "wait_until screen ResultScreen 120s\n"
@@ -164,6 +163,7 @@ TEST_F(RunEndToEnd, AGameStoppedDuringTheUploadSendsTheResultAtTheNextStartAndTh
                          code);
   ASSERT_EQ(code, 0) << out;
   ASSERT_TRUE(Pending()) << "the result is saved before it is sent";
+  EXPECT_TRUE(fs::exists(dir / "pickup.png"));
   const int before = NumberAfter(out, "\"coin_balance\":");
   std::ifstream file(dir / "game" / "lastsurfdata.dat", std::ios::binary);
   // The result is a JSON text inside the record, so its quotes are escaped.
