@@ -220,6 +220,42 @@ void RegisterScriptChecks() {
   });
 }
 
+/// The run values scripts can set up ("set endless_life 1"), so a scripted run reaches what a
+/// player reaches with practice.
+void RegisterScriptSettings() {
+  ScriptSettings& settings = ScriptSettings::Instance();
+  auto number = [](const std::string& text, double& out, std::string& detail) {
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0') {
+      detail = "\"" + text + "\" is not a number";
+      return false;
+    }
+    return true;
+  };
+  // Obstacles pass harmlessly while it is 1, as with the developer's endless-life switch.
+  settings.Register("endless_life", [](const std::string& value, std::string& detail) {
+    GameManager* hub = GameManager::instance;
+    if (!hub || (value != "0" && value != "1")) {
+      detail = hub ? "endless_life is 0 or 1" : "there is no hub";
+      return false;
+    }
+    hub->hasCollision = value == "1";
+    return true;
+  });
+  settings.Register("distance", [number](const std::string& value, std::string& detail) {
+    GameManager* hub = GameManager::instance;
+    double d = 0;
+    if (!hub || !number(value, d, detail) || d < 0) {
+      if (!hub) detail = "there is no hub";
+      else if (detail.empty()) detail = "a distance is not negative";
+      return false;
+    }
+    hub->inGameRideDistance = static_cast<float>(d);
+    return true;
+  });
+}
+
 }  // namespace
 
 struct App::Impl {
@@ -370,6 +406,7 @@ int App::Impl::Start() {
     return err ? std::string("screenshot ") + path + ": " + ToString(*err) : std::string();
   };
   RegisterScriptChecks();
+  RegisterScriptSettings();
   MainMenuHooks::startRunMissions = [](const nlohmann::json* missions) { MissionsTracking::StartRun(missions); };
   if (!options.scriptPath.empty()) {
     auto text = ReadText(options.scriptPath);

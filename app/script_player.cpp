@@ -26,10 +26,26 @@ bool ScriptChecks::Run(const std::string& name, const std::vector<std::string>& 
   return it->second(args, detail);
 }
 
+ScriptSettings& ScriptSettings::Instance() {
+  static ScriptSettings settings;
+  return settings;
+}
+
+void ScriptSettings::Register(const std::string& name, Setter setter) { setters_[name] = std::move(setter); }
+
+bool ScriptSettings::Apply(const std::string& name, const std::string& value, std::string& detail) const {
+  auto it = setters_.find(name);
+  if (it == setters_.end()) {
+    detail = "no setting named \"" + name + "\"";
+    return false;
+  }
+  return it->second(value, detail);
+}
+
 namespace {
 const std::map<std::string, int> kArity = {
     {"wait", 1}, {"wait_s", 1}, {"down", 2}, {"up", 2}, {"click", 2}, {"tap", 1}, {"choose", 2}, {"press", 1}, {"release", 1},
-    {"hide", 1}, {"back", 0},
+    {"hide", 1}, {"set", 2}, {"back", 0},
     {"text", -1}, {"type_file", 1}, {"key", 1}, {"screenshot", 1}, {"expect", -2}, {"wait_until", -2}, {"quit", 0}};
 
 bool ParseFloat(const std::string& s, float& out) {
@@ -157,6 +173,9 @@ bool ScriptPlayer::Execute(const ScriptCommand& c, const Hooks& hooks, bool afte
     GameObject* go = GameObject::Find(c.args[0]);
     if (!go) return fail("no object at \"" + c.args[0] + "\"");
     go->SetActive(false);
+  } else if (c.verb == "set") {
+    std::string detail;
+    if (!ScriptSettings::Instance().Apply(c.args[0], c.args[1], detail)) return fail(detail);
   } else if (c.verb == "back") {
     in->PressBackKey();
   } else if (c.verb == "text") {

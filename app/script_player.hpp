@@ -9,6 +9,7 @@
 //   press RunCanvas/InGameUIScreen/SurfControl        pointer down at the middle of an object, held
 //   release RunCanvas/InGameUIScreen/SurfControl      pointer up there
 //   hide LobbyCanvas/Screens/MainMenu/Crab            deactivate the object at a scene path
+//   set endless_life 1      sets a named run value (game code registers them)
 //   back                    the device back key
 //   text hello@example.com  typed text (the rest of the line)
 //   type_file /tmp/code     wait until the file exists, then type what it holds (a test hands a value in)
@@ -43,6 +44,20 @@ class ScriptChecks {
 
  private:
   std::map<std::string, Check> checks_;
+};
+
+/// Named values the script can set up ("set endless_life 1"). Game code registers them.
+class ScriptSettings {
+ public:
+  /// Applies `value`; false with `detail` when the value is malformed or cannot be set now.
+  using Setter = std::function<bool(const std::string& value, std::string& detail)>;
+  static ScriptSettings& Instance();
+  void Register(const std::string& name, Setter setter);
+  /// False with `detail` when the setting is unknown or refused the value.
+  bool Apply(const std::string& name, const std::string& value, std::string& detail) const;
+
+ private:
+  std::map<std::string, Setter> setters_;
 };
 
 struct ScriptCommand {

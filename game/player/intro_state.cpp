@@ -19,7 +19,7 @@ void IntroState::EnterState() {
   _ctx.playerRB().SetKinematic(true);
   elapsed = 0.f;
   PlayerStateMachine::Show(_ctx.surfTrails, true);
-  _ctx.PlaySound(SoundType::IntroJetSki);
+  // The jet ski is heard from the run's ambience (InGameUIManager), once per run.
 }
 
 void IntroState::UpdateState(Response) {

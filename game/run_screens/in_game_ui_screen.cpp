@@ -24,6 +24,7 @@
 #include "game/net/response_data.hpp"
 #include "game/player/player_state_machine.hpp"
 #include "game/run_screens/run_screen_services.hpp"
+#include "game/run_screens/word_hunt_container.hpp"
 #include "game/screens/cross_fade_loading.hpp"
 #include "game/screens/custom_button.hpp"
 #include "game/screens/popup_manager.hpp"
@@ -122,6 +123,7 @@ void InGameUIScreen::Describe(tl::FieldSet<InGameUIScreen>& f) {
       .Ref("watchAdBtn", &InGameUIScreen::watchAdBtn)
       .Ref("continueBtn", &InGameUIScreen::continueBtn)
       .Ref("pauseBtn", &InGameUIScreen::pauseBtn)
+      .Ref("wordHuntStrip", &InGameUIScreen::wordHuntStrip)
       .Asset("energyIcon", &InGameUIScreen::energyIcon)
       .Asset("characterPics", &InGameUIScreen::characterPics);
 }
@@ -149,10 +151,7 @@ void InGameUIScreen::Awake() {
 }
 
 void InGameUIScreen::Start() {
-  for (std::size_t i = 0; i < powerUpIcons.size(); ++i) {
-    if (powerUpIcons[i]) powerUpIcons[i]->SetAnchoredPosition(kIconHiddenPosition);
-    if (i < powerUpFills.size() && powerUpFills[i]) powerUpFills[i]->SetFillAmount(0.f);
-  }
+  powerUps.Park();
   const CharDetails* c = Character();
   eligibleTime = RunHudRules::EligibleMinutes(c ? c->attr.stamina : 0);
   temp_eligibleTime = eligibleTime * 60;
@@ -174,7 +173,7 @@ void InGameUIScreen::OnDisable() { subscriptions_.clear(); }
 
 void InGameUIScreen::OnDestroy() {
   if (GameManager* hub = GameManager::instance; hub && hub->runHud.Get() == this) hub->runHud.Clear();
-  for (tl::Tween& t : fillTweens_) t.Kill();
+  powerUps.Kill();
   lowEnergySeq_.Kill();
   ringTween_.Kill();
   Screen_Base::OnDestroy();
@@ -183,9 +182,24 @@ void InGameUIScreen::OnDestroy() {
 void InGameUIScreen::Show() {
   GameManager* hub = GameManager::instance;
   if (longestDistanceTxt && hub) longestDistanceTxt->text = std::to_string(hub->longestSurf) + "M";
+  if (const CharDetails* c = Character(); c && hub && !c->pic_url.empty()) {
+    tl::Ref<InGameUIScreen> self(this);
+    hub->GetSpriteFromServer(
+        c->pic_url,
+        [self](bool ok, std::shared_ptr<tl::Sprite> sprite) {
+          InGameUIScreen* hud = self.Get();
+          tl::UiImage* picture = hud ? hud->playerPic.Get() : nullptr;
+          if (!ok || !sprite || !picture) return;
+          hud->playerPicSprite_ = std::move(sprite);
+          picture->sprite = *hud->playerPicSprite_;
+          picture->color = tl::Color::White();
+        },
+        true);
+  }
   Screen_Base::Show();
   if (scoreTxt) scoreTxt->text = "00000";
   if (multiplierTxt) multiplierTxt->text = "1x";
+  if (WordHuntContainer* strip = wordHuntStrip.Get()) strip->StartWordHuntUIData();
   if (controlPanel && hub) {
     const glm::vec2 at = controlPanel->anchoredPosition();
     controlPanel->SetAnchoredPosition({hub->playerDirection == 1 ? 0.f : 1200.f, at.y});
@@ -268,50 +282,16 @@ void InGameUIScreen::OnUpdate(float) {
 }
 
 void InGameUIScreen::OnPowerUpCollect(PowerUpType type) {
-  const int index = static_cast<int>(type) - 1;
-  if (index < 0 || index >= 4) return;
-  StartRoutine(ShowIconAfter(index, kPowerUpShowDelay));
+  const int index = PowerUpIconSet::IndexOf(type);
+  if (index >= 0) StartRoutine(ShowIconAfter(index, kPowerUpShowDelay));
 }
 
 tl::Routine InGameUIScreen::ShowIconAfter(int index, float seconds) {
   co_await tl::WaitForSeconds(seconds);
-  ShowPowerUpIcon(index);
+  if (powerUpPanel) powerUps.Show(index);
 }
 
-void InGameUIScreen::ShowPowerUpIcon(int index) {
-  if (index >= static_cast<int>(powerUpIcons.size()) || !powerUpIcons[index] || !powerUpPanel) return;
-  tl::RectTransform* icon = powerUpIcons[index].Get();
-  // Each icon sits in a slot of the panel's column; the newest power-up's slot leads.
-  if (tl::Transform* slot = icon->parent()) slot->SetAsFirstSibling();
-  tl::DOAnchorPos(icon, {0.f, 0.f}, kPowerUpSlideSeconds);
-  tl::UiImage* fill = index < static_cast<int>(powerUpFills.size()) ? powerUpFills[index].Get() : nullptr;
-  if (!fill) return;
-  fillTweens_[index].Kill();
-  fill->SetFillAmount(1.f);
-  const GameManager* hub = GameManager::instance;
-  const float seconds = hub ? static_cast<float>(hub->powerupCoolDownTime[index]) : 10.f;
-  tl::Ref<InGameUIScreen> self(this);
-  fillTweens_[index] = tl::DOFillAmount(fill, 0.f, seconds).SetEase(tl::Ease::Linear).OnComplete([self, index] {
-    if (self) self->HidePowerUpIcon(index);
-  });
-}
-
-void InGameUIScreen::HidePowerUpIcon(int index) {
-  if (index >= static_cast<int>(powerUpIcons.size()) || !powerUpIcons[index]) return;
-  tl::DOKill(powerUpIcons[index].Get());
-  powerUpIcons[index]->SetAnchoredPosition(kIconHiddenPosition);
-  if (tl::Transform* slot = powerUpIcons[index]->parent()) slot->SetAsLastSibling();
-  if (index < static_cast<int>(powerUpFills.size()) && powerUpFills[index]) powerUpFills[index]->SetFillAmount(0.f);
-}
-
-void InGameUIScreen::SetShieldDisable() {
-  constexpr int kShield = static_cast<int>(PowerUpType::SHIELD) - 1;
-  if (fillTweens_[kShield].IsActive()) {
-    fillTweens_[kShield].Kill(true);
-  } else {
-    HidePowerUpIcon(kShield);
-  }
-}
+void InGameUIScreen::SetShieldDisable() { powerUps.End(PowerUpIconSet::IndexOf(PowerUpType::SHIELD)); }
 
 // --- Falls and surfing.
 

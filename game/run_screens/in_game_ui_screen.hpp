@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/common/pickup_types.hpp"
 #include "game/common/player_state.hpp"
 #include "game/frame/hub_interfaces.hpp"
+#include "game/run_screens/power_up_icon_set.hpp"
 #include "game/screens/screen_base.hpp"
 
 namespace tl {
@@ -24,7 +26,11 @@ class Text;
 class UiImage;
 }  // namespace tl
 class CustomButton;
+class WordHuntContainer;
 struct ResponseData;
+namespace tl {
+struct Sprite;
+}  // namespace tl
 
 /// The stamina and continue rules of a run, apart from the screen so they can be checked alone.
 struct RunHudRules {
@@ -50,8 +56,6 @@ class InGameUIScreen : public Screen_Base, public IRunHud {
   // Tunables.
   static constexpr float kPanelSeconds = 0.5f;
   static constexpr float kPowerUpShowDelay = 0.1f;   // s after the pickup
-  static constexpr float kPowerUpSlideSeconds = 0.2f;
-  static constexpr glm::vec2 kIconHiddenPosition{-300.f, 0.f};  // anchored, in its slot: off the panel
   static constexpr float kTimeOutDelay = 1.5f;       // s after a fall without an offer
   static constexpr float kFadeDelay = 0.8f;          // s from the time-out to the fade
   static constexpr float kOfferDelay = 1.f;          // s from the fall to the offer
@@ -74,12 +78,14 @@ class InGameUIScreen : public Screen_Base, public IRunHud {
   /// The four power-up icons (magnet, shield, multiplier, fly board) and their fill images.
   std::vector<tl::Ref<tl::RectTransform>> powerUpIcons;
   std::vector<tl::Ref<tl::UiImage>> powerUpFills;
+  PowerUpIconSet powerUps{powerUpIcons, powerUpFills};
   // The game-end panel.
   tl::Ref<tl::GameObject> gameEndPanel;
   tl::Ref<tl::RectTransform> gameEndBody, gameEndWallet;
   tl::Ref<tl::UiImage> ringFill, priceIcon, characterPic, gameEndRootImage;
   tl::Ref<tl::Text> gameEndMsgTxt, priceTxt, coinTotalTxt, canTotalTxt;
   tl::Ref<CustomButton> watchAdBtn, continueBtn, pauseBtn;
+  tl::Ref<WordHuntContainer> wordHuntStrip;
   std::string energyIcon = "energyIcon";
   std::vector<std::string> characterPics;  ///< male, female
 
@@ -125,8 +131,6 @@ class InGameUIScreen : public Screen_Base, public IRunHud {
   void OnPlayerState(PlayerState state);
   void OnPowerUpCollect(PowerUpType type);
   void OnUpdate(float speed);
-  void ShowPowerUpIcon(int index);
-  void HidePowerUpIcon(int index);
   void PanelsIn();
   void PanelsOut();
   void TimeOut();
@@ -138,7 +142,6 @@ class InGameUIScreen : public Screen_Base, public IRunHud {
   tl::Routine RespawnRoutine();
   tl::Routine ShowIconAfter(int index, float seconds);
 
-  std::array<tl::Tween, 4> fillTweens_;
   tl::Sequence lowEnergySeq_;
   tl::Tween ringTween_;
   tl::RoutineHandle watchAdCoroutine_, countDownCoroutine_, timeOutCoroutine_;
@@ -146,4 +149,5 @@ class InGameUIScreen : public Screen_Base, public IRunHud {
   bool deducting_ = false;
   std::vector<tl::Subscription> subscriptions_;
   std::vector<tl::Subscription> buttonSubscriptions_;
+  std::shared_ptr<tl::Sprite> playerPicSprite_;  // the downloaded picture lives as long as its sprite
 };

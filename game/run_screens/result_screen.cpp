@@ -1,5 +1,6 @@
 #include "game/run_screens/result_screen.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -13,10 +14,13 @@
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_image.hpp"
 #include "engine/ui/ui_tweens.hpp"
+#include "engine/prefab/prefab_document.hpp"
+#include "game/assets/addressable_manager.hpp"
 #include "game/audio/audio_manager.hpp"
 #include "game/characters/charc_maker_n_anim.hpp"
 #include "game/frame/game_data_manager.hpp"
 #include "game/frame/game_manager.hpp"
+#include "game/level/level_data_manager.hpp"
 #include "game/lobby/get_surf_api.hpp"
 #include "game/missions/missions_tracking.hpp"
 #include "game/net/network_manager.hpp"
@@ -100,6 +104,8 @@ void ResultScreen::Describe(tl::FieldSet<ResultScreen>& f) {
       .Ref("surfAgainBtn", &ResultScreen::surfAgainBtn)
       .Ref("homeBtn", &ResultScreen::homeBtn)
       .Ref("syncDataBtn", &ResultScreen::syncDataBtn)
+      .Ref("wordLetterTemplate", &ResultScreen::wordLetterTemplate)
+      .Ref("wordHuntScoreTxt", &ResultScreen::wordHuntScoreTxt)
       .Asset("levelShieldSprites", &ResultScreen::levelShieldSprites)
       .Asset("xpBarFillSprites", &ResultScreen::xpBarFillSprites)
       .Asset("genderSprites", &ResultScreen::genderSprites);
@@ -124,6 +130,9 @@ void ResultScreen::Awake() {
 void ResultScreen::OnDestroy() {
   if (GameManager* hub = GameManager::instance; hub && hub->resultScreen.Get() == this) hub->resultScreen.Clear();
   godRayTween_.Kill();
+  if (AddressableManager* gateway = AddressableManager::Instance()) {
+    for (const std::string& key : letterKeys_) gateway->ReleaseKey(key);
+  }
   Screen_Base::OnDestroy();
 }
 
@@ -159,6 +168,7 @@ void ResultScreen::Show() {
   SetPlayerPose(true);
   if (GameManager* hub = GameManager::instance) {
     hub->winCount += 1;
+    StartRoutine(WordLetterAnimation());
     // The bars show only what the server says after this run.
     if (energyFill) energyFill->SetFillAmount(0.f);
     if (damageFill) damageFill->SetFillAmount(0.f);
@@ -194,6 +204,49 @@ void ResultScreen::Show() {
   }
   StartCountUps();
   BuildAndUpload();
+}
+
+tl::Routine ResultScreen::WordLetterAnimation() {
+  for (tl::Ref<tl::UiImage>& letter : letters_) {
+    if (letter) tl::Destroy(letter->gameObject());
+  }
+  letters_.clear();
+  const LevelDataManager* level = LevelDataManager::Instance;
+  tl::UiImage* icon = wordLetterTemplate.Get();
+  if (!level || !icon) co_return;
+  if (wordHuntScoreTxt) wordHuntScoreTxt->SetLocalScale({0.f, 0.f, 0.f});
+  const std::vector<CollectableSpriteStruct>& word = level->GetCollectableWordsData().CollectableWords;
+  const int taken = std::clamp(level->CurrentWordCollectIdx(), 0, static_cast<int>(word.size()));
+  AddressableManager* gateway = AddressableManager::Instance();
+  auto pending = std::make_shared<int>(0);
+  for (int i = 0; i < taken; ++i) {
+    tl::UiImage* letter = tl::Instantiate(icon, icon->transform()->parent());
+    if (!letter) continue;
+    letter->gameObject()->SetActive(true);
+    letter->transform()->SetLocalScale({0.f, 0.f, 0.f});
+    letters_.emplace_back(letter);
+    const std::string& key = word[i].collectableSpriteKey;
+    if (!gateway || key.empty()) continue;
+    ++*pending;
+    letterKeys_.push_back(key);
+    tl::Ref<tl::UiImage> target(letter);
+    gateway->GetSpriteActionForKey(key, [target, pending](const AddressableManager::SpriteHandle& handle) {
+      --*pending;
+      // A failed load leaves the template's picture.
+      if (target && handle.IsValid() && handle.Result()) target->sprite = *handle.Result();
+    });
+  }
+  // Held in a local: g++ 12 destroys the temporaries of a co_await expression twice.
+  tl::WaitUntil allLoaded([pending] { return *pending <= 0; });
+  co_await allLoaded;
+  for (tl::Ref<tl::UiImage>& letter : letters_) {
+    if (!letter) continue;
+    tl::DOScale(letter->transform(), 1.f, kLetterPopSeconds).SetEase(tl::Ease::OutBounce);
+    co_await tl::WaitForSeconds(kLetterGapSeconds);
+  }
+  if (taken > 0 && taken == static_cast<int>(word.size()) && wordHuntScoreTxt) {
+    tl::DOScale(wordHuntScoreTxt.Get(), 1.f, kWordBonusSeconds).SetDelay(kWordBonusDelay);
+  }
 }
 
 void ResultScreen::StartCountUps() {

@@ -6,6 +6,7 @@
 
 #include "engine/core/event.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/core/routine.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/common/surf_result_data.hpp"
 #include "game/frame/hub_interfaces.hpp"
@@ -43,6 +44,10 @@ class ResultScreen : public Screen_Base, public IResultScreenActions {
   static constexpr float kGodRaySeconds = 8.f;         // s per turn
   static constexpr float kPodiumDegreesPerSecond = 20.f;
   static constexpr float kBackgroundScrollPerSecond = 0.01f;  // UV units/s, x and y
+  static constexpr float kLetterPopSeconds = 1.f;
+  static constexpr float kLetterGapSeconds = 0.3f;
+  static constexpr float kWordBonusSeconds = 0.5f;
+  static constexpr float kWordBonusDelay = 2.f;
   static constexpr const char* kLongestDistanceKey = "LongestDistance";
   static constexpr const char* kHighScoreKey = "highScore";
 
@@ -55,6 +60,10 @@ class ResultScreen : public Screen_Base, public IResultScreenActions {
   tl::Ref<tl::RectTransform> btnGroup, syncDataBtnGroup, godRays;
   tl::Ref<tl::Transform> podium, characterParent;
   tl::Ref<CustomButton> surfAgainBtn, homeBtn, syncDataBtn;
+  /// The word-letter icon copied once per letter taken in the run (under its own parent), and the
+  /// word-hunt score that pops when the whole word was taken.
+  tl::Ref<tl::UiImage> wordLetterTemplate;
+  tl::Ref<tl::Transform> wordHuntScoreTxt;
   /// Asset keys: the level shield and XP bar fill below and at the top level; the gender art.
   std::vector<std::string> levelShieldSprites, xpBarFillSprites, genderSprites;
 
@@ -86,6 +95,7 @@ class ResultScreen : public Screen_Base, public IResultScreenActions {
 
  private:
   void StartCountUps();
+  tl::Routine WordLetterAnimation();
   void BuildAndUpload();
   void ShowServerResult(const ResultScore& score);
   void OnSurfAgainGranted(const nlohmann::json& reply);
@@ -96,5 +106,7 @@ class ResultScreen : public Screen_Base, public IResultScreenActions {
   std::vector<tl::Tween> countUps_;
   std::vector<tl::Subscription> buttonSubscriptions_;
   tl::Tween godRayTween_;
+  std::vector<tl::Ref<tl::UiImage>> letters_;
+  std::vector<std::string> letterKeys_;  // the gateway's sprite loads this screen holds
   int oldLevel_ = -1;
 };

@@ -178,4 +178,33 @@ TEST(ScriptPlayerTest, HideTakesTheObjectAtAPathOutOfThePictureAndAnUnknownPathF
   engine.Shutdown();
 }
 
+TEST(ScriptPlayerTest, SetAppliesARegisteredSettingAndFailsOnAnUnknownOneOrARefusedValue) {
+  std::string applied;
+  tl::ScriptSettings::Instance().Register("test_speed", [&applied](const std::string& value, std::string& detail) {
+    if (value == "fast") {
+      detail = "test_speed is a number";
+      return false;
+    }
+    applied = value;
+    return true;
+  });
+  tl::Input input;
+  ScriptPlayer::Hooks hooks;
+  hooks.input = &input;
+  const struct {
+    const char* script;
+    const char* error;  // "" when the script runs
+  } cases[] = {{"set test_speed 12\n", ""},
+               {"set test_speed fast\n", "script line 1 (set): test_speed is a number"},
+               {"set nothing 1\n", "script line 1 (set): no setting named \"nothing\""}};
+  for (const auto& c : cases) {
+    ScriptPlayer player;
+    std::string error;
+    ASSERT_TRUE(player.Load(c.script, error)) << error;
+    EXPECT_EQ(player.BeforeFrame(hooks, 1.f / 60.f), *c.error == '\0') << c.script;
+    EXPECT_EQ(player.error(), c.error);
+  }
+  EXPECT_EQ(applied, "12");
+}
+
 }  // namespace

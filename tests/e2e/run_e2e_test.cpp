@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/e2e/e2e_support.hpp"
 
@@ -33,6 +36,23 @@ class RunEndToEnd : public e2e::ServerFixture {
            "wait 200\n"
            "tap " + kScreens + "MainMenu/LowerPanel/SurfButton\n"
            "wait_until screen InGameUIScreen 60s\n";
+  }
+
+  /// The clip of `soundType` in the shipped collection `collection` (a file under content/resources/audio).
+  static std::string ClipOf(const std::string& collection, const std::string& soundType) {
+    const nlohmann::json doc = e2e::ReadJson(fs::path(TL_SOURCE_DIR) / "content/resources/audio" / collection);
+    if (doc.is_object() && doc.contains("audioEntities")) {
+      for (const auto& entry : doc["audioEntities"]) {
+        if (entry.value("soundType", "") == soundType) return entry.value("audioClipAssetRef", "");
+      }
+    }
+    return "";
+  }
+
+  /// The mixer group of the shipped sound manager's group `group` ("sfxGrp", "ambientGrp").
+  static std::string MixerGroup(const std::string& group) {
+    const nlohmann::json doc = e2e::ReadJson(fs::path(TL_SOURCE_DIR) / "content/resources/prefabs/audio/audio_manager.json");
+    return doc.is_discarded() ? "" : doc["components"][0][group].value("audioMixerGroup", "");
   }
 
   static int Count(const std::string& text, const std::string& what) {
@@ -62,14 +82,98 @@ TEST_F(RunEndToEnd, ARunEndsOnTheResultScreenWithTheServersFiguresAndGoesHome) {
   for (const char* shot : {"hud.png", "result.png"}) EXPECT_TRUE(fs::exists(dir / shot)) << shot;
 }
 
-TEST_F(RunEndToEnd, AGameStoppedDuringTheUploadSendsTheResultAtTheNextStart) {
+TEST_F(RunEndToEnd, APausedRunResumesAfterItsCountdownAndAWipeOutPastTheMarkOffersAContinue) {
+  const std::string control = "RunCanvas/InGameUIScreen/";
   int code = -1;
-  // The game quits in the frame the result screen shows, before the server's answer is read.
-  std::string out = Play("stopped", GuestToFirstRun() + "wait_until screen ResultScreen 120s\nquit\n", code);
+  // Obstacles pass harmlessly until the run has been paused and resumed; then the run is put past
+  // the continue mark and the next obstacle wipes the surfer out.
+  const std::string out = Play("continue", GuestToFirstRun() +
+                                               "set endless_life 1\n"
+                                               "wait_until state SURF 30s\n"
+                                               "tap " + control + "TopPanel/Pause\n"
+                                               "wait_until screen PauseScreen 10s\n"
+                                               "wait 30\n"
+                                               "screenshot " + (dir / "pause.png").string() + "\n"
+                                               "tap RunCanvas/PauseScreen/Panel/Resume\n"
+                                               "wait_until screen InGameUIScreen 10s\n"
+                                               "wait_s 4\n"
+                                               "set distance 505\n"
+                                               "set endless_life 0\n"
+                                               "wait_until state FALL 60s\n"
+                                               "wait_s 1.8\n"
+                                               "screenshot " + (dir / "continue.png").string() + "\n"
+                                               "wait_until screen ResultScreen 30s\n"
+                                               "wait 30\n"
+                                               "quit\n",
+                                           code);
+  ASSERT_EQ(code, 0) << out;
+  EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
+  // What a player hears, each sound from its collection on its group.
+  const std::string sfx = MixerGroup("sfxGrp");
+  const std::string ambience = MixerGroup("ambientGrp");
+  const struct {
+    const char* collection;
+    const char* soundType;
+    std::string group;
+  } heard[] = {{"ambient_ingame_collection.json", "SurfingOnWaterAmbiance", ambience},
+               {"ambient_ingame_collection.json", "IntroJetSki", ambience},
+               {"sfx_collection.json", "ResumeCountDown", sfx},
+               {"sfx_collection.json", "TimeOverInGameOver", sfx},
+               {"sfx_collection.json", "GameOver", sfx},
+               {"sfx_collection.json", "ResultScreen", sfx},
+               {"sfx_collection.json", "ResultScreenVoice", sfx}};
+  for (const auto& sound : heard) {
+    const std::string clip = ClipOf(sound.collection, sound.soundType);
+    ASSERT_FALSE(clip.empty()) << sound.soundType << " has no clip in " << sound.collection;
+    EXPECT_EQ(Count(out, "sound \"" + clip + "\" played on " + sound.group), 1) << sound.soundType << "\n" << out;
+  }
+  // The offer came and ran out: the run ended by its time-out, not by a continue.
+  EXPECT_EQ(out.find("energy_can_deduct"), std::string::npos) << out;
+  for (const char* shot : {"pause.png", "continue.png"}) EXPECT_TRUE(fs::exists(dir / shot)) << shot;
+}
+
+/// The first whole number after `key` in `text` (`"coins":14` gives 14), or -1.
+int NumberAfter(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return -1;
+  std::size_t end = at + key.size();
+  int n = -1;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') n = (n < 0 ? 0 : n * 10) + (text[end++] - '0');
+  return n;
+}
+
+TEST_F(RunEndToEnd, AGameStoppedDuringTheUploadSendsTheResultAtTheNextStartAndTheWalletIsCreditedOnce) {
+  const std::string wallet = kScreens + "MainMenu/UpperPanel/CoinCounter/Value";
+  int code = -1;
+  // The surfer climbs through the coin rows with obstacles passing harmlessly, then wipes out; the
+  // game quits in the frame the result screen shows, before the server's answer is read.
+  std::string out = Play("stopped", GuestToFirstRun() +
+                                        "set endless_life 1\n"
+                                        "wait_until state SURF 30s\n"
+                                        "press RunCanvas/InGameUIScreen/SurfControl\n"
+                                        "wait_s 0.6\n"
+                                        "release RunCanvas/InGameUIScreen/SurfControl\n"
+                                        "wait_until value coins >= 1 60s\n"
+                                        "wait 4\n"
+                                        "screenshot " + (dir / "pickup.png").string() + "\n"
+                                        "wait_s 2\n"
+                                        "set endless_life 0\n"
+                                        "wait_until screen ResultScreen 120s\n"
+                                        "quit\n",
+                         code);
   ASSERT_EQ(code, 0) << out;
   ASSERT_TRUE(Pending()) << "the result is saved before it is sent";
+  EXPECT_TRUE(fs::exists(dir / "pickup.png"));
+  const int before = NumberAfter(out, "\"coin_balance\":");
+  std::ifstream file(dir / "game" / "lastsurfdata.dat", std::ios::binary);
+  // The result is a JSON text inside the record, so its quotes are escaped.
+  const int coins = NumberAfter(std::string(std::istreambuf_iterator<char>(file), {}), R"(\"coins\":)");
+  ASSERT_GE(before, 0) << out;
+  ASSERT_GT(coins, 0) << "the pending result holds no coins";
+  const std::string credited = std::to_string(before + coins);
 
-  out = Play("next_start", "wait_until screen MainMenu 60s\nwait 60\nquit\n", code);
+  // The main menu shows the wallet as the server's dashboard gives it, after the resend.
+  out = Play("next_start", "wait_until screen MainMenu 60s\nwait 60\nwait_until text " + wallet + " " + credited + " 10s\nquit\n", code);
   ASSERT_EQ(code, 0) << out;
   const std::size_t resend = out.find("update_score ::Start");
   const std::size_t dashboard = out.find("get_dashboarddetails ::Start");
@@ -78,8 +182,8 @@ TEST_F(RunEndToEnd, AGameStoppedDuringTheUploadSendsTheResultAtTheNextStart) {
   EXPECT_EQ(Count(out, "API == update_score == HTTP 200 status S"), 1) << out;
   EXPECT_FALSE(Pending());
 
-  // A third start has nothing left to send.
-  out = Play("third_start", "wait_until screen MainMenu 60s\nquit\n", code);
+  // A third start has nothing left to send, and the wallet holds the run's coins once.
+  out = Play("third_start", "wait_until screen MainMenu 60s\nwait 60\nexpect text " + wallet + " " + credited + "\nquit\n", code);
   ASSERT_EQ(code, 0) << out;
   EXPECT_EQ(out.find("update_score"), std::string::npos) << out;
 }

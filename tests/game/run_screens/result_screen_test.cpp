@@ -25,6 +25,8 @@
 #include "engine/ui/ui_image.hpp"
 #include "game/frame/game_data_manager.hpp"
 #include "game/frame/game_manager.hpp"
+#include "game/level/level_data_manager.hpp"
+#include "game/level/theme_data.hpp"
 #include "game/missions/missions_tracking.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/run_screens/result_screen.hpp"
@@ -326,5 +328,39 @@ TEST_F(ResultScreenTest, HomeFetchesTheDashboardAndTheBackKeyOnlyEmptiesTheBars)
   EXPECT_EQ(endpoints, std::vector<std::string>{"get_dashboarddetails"});
   EXPECT_EQ(MissionsTracking::instance, nullptr);
 }
+
+/// Letters of a three-letter word taken in the run: each pops up in turn; the bonus only for the whole word.
+class ResultLetters : public ResultScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ResultLetters, EachLetterTakenPopsUpInTurnAndTheWholeWordShowsTheBonus) {
+  auto* theme = tl::CreateGameObject("Theme")->AddComponent<ThemeData>();
+  theme->collectableWords = {{"SUN", {{"l/s", "r/s"}, {"l/u", "r/u"}, {"l/n", "r/n"}}}};
+  tl::GameObject* go = tl::CreateGameObject("LevelDataManager");
+  go->SetActive(false);
+  auto* level = go->AddComponent<LevelDataManager>();
+  level->themeData = {theme};
+  go->SetActive(true);
+  engine.Tick();
+  level->OnGameSceneEvent(ScreenLoadEnum::Game);
+  const int taken = GetParam();
+  for (int i = 0; i < taken; ++i) GameManager::OnCollectableCollectEvent.Raise(CollectableType::PUZZLE, i);
+  ASSERT_EQ(level->CurrentWordCollectIdx(), taken);
+
+  tl::Transform* row = screen->wordLetterTemplate->transform()->parent();
+  navigator->ShowScreen(ScreenName::ResultScreen);
+  Seconds(0.5f);
+  int shown = 0;
+  for (tl::Transform* child : row->children()) shown += child->gameObject()->activeSelf() ? 1 : 0;
+  EXPECT_EQ(shown, taken);
+  EXPECT_LT(row->children().back()->localScale().x, 1.f) << "the last letter pops after the first";
+  Seconds(4.f);
+  for (tl::Transform* child : row->children()) {
+    if (child->gameObject()->activeSelf()) EXPECT_FLOAT_EQ(child->localScale().x, 1.f);
+  }
+  EXPECT_FLOAT_EQ(screen->wordHuntScoreTxt->localScale().x, taken == 3 ? 1.f : 0.f);
+  GameManager::OnCollectableCollectEvent.RemoveAllListeners();
+}
+
+INSTANTIATE_TEST_SUITE_P(Taken, ResultLetters, ::testing::Values(2, 3));
 
 }  // namespace
