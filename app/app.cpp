@@ -32,6 +32,7 @@
 #include "engine/render/null_renderer.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/sdl_renderer.hpp"
+#include "engine/services/simulated_ad_provider.hpp"
 #include "engine/storage/data_folder.hpp"
 #include "engine/storage/player_prefs.hpp"
 #include "engine/storage/preferences.hpp"
@@ -232,6 +233,7 @@ struct App::Impl {
   std::unique_ptr<SystemAppHost> host;
   std::unique_ptr<Renderer> renderer;
   std::unique_ptr<CurlHttpClient> http;
+  std::unique_ptr<SimulatedAdProvider> ads;
   SdlRenderer* sdl = nullptr;
   Input* input = nullptr;
   ScriptPlayer script;
@@ -370,6 +372,15 @@ int App::Impl::Start() {
     return err ? std::string("screenshot ") + path + ": " + ToString(*err) : std::string();
   };
   RegisterScriptChecks();
+  ads = std::make_unique<SimulatedAdProvider>();
+  if (!options.adScriptPath.empty()) {
+    auto text = ReadText(options.adScriptPath);
+    if (!text || !ads->LoadScript(*text, error)) {
+      Log::Error(options.adScriptPath, ": ", text ? error : "cannot be read");
+      return 1;
+    }
+  }
+  engine->SetService<AdProvider>(ads.get());
   MainMenuHooks::startRunMissions = [](const nlohmann::json* missions) { MissionsTracking::StartRun(missions); };
   if (!options.scriptPath.empty()) {
     auto text = ReadText(options.scriptPath);
@@ -492,6 +503,7 @@ void App::Impl::Stop() {
   engine->Shutdown();
   engine.reset();
   http.reset();
+  ads.reset();
   PlayerPrefs::Install(nullptr);
   renderer.reset();
 }
