@@ -71,6 +71,10 @@ enum class Stmt : int {
   PaidReferralsSince,
   LatestOtpForDevice,
   OtpSendsSince,
+  InsertShortLink,
+  ShortLinkById,
+  ShortLinkOf,
+  ShortLinksSince,
   Count
 };
 
