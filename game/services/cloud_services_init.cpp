@@ -10,7 +10,11 @@
 #include "engine/prefab/component_registry.hpp"
 #include "engine/services/deep_link_service.hpp"
 #include "game/frame/game_manager.hpp"
+#include "engine/net/form_encoding.hpp"
 #include "game/frame/missing_hook.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/net/reply_numbers.hpp"
+#include "game/net/response_data.hpp"
 
 TL_REGISTER_COMPONENT(CloudServicesInit);
 
@@ -23,7 +27,7 @@ tl::DeepLinkService* DeepLinks() {
 
 }  // namespace
 
-void CloudServicesInit::Describe(tl::FieldSet<CloudServicesInit>&) {}
+void CloudServicesInit::Describe(tl::FieldSet<CloudServicesInit>& f) { f.Field("siteRoot", &CloudServicesInit::siteRoot); }
 
 void CloudServicesInit::Awake() {
   if (!tl::ClaimPersistentSingleton(instance, this)) return;
@@ -76,6 +80,43 @@ void CloudServicesInit::InitializeServices() {
   if (GameManager* hub = GameManager::instance) tl::Analytics::SetUserId(hub->Device_Id);
   servicesInitialized.store(true);
   tl::Analytics::SetReady(true);
+}
+
+std::string CloudServicesInit::ReferralLink(const std::string& root, const std::string& type, const std::string& code) {
+  return root + "/?type=" + tl::FormEscape(type) + "&code=" + tl::FormEscape(code);
+}
+
+void CloudServicesInit::CreateDynamicLink(const std::string& type, const std::string& code,
+                                          const std::string& description,
+                                          std::function<void(bool, const std::string&)> callback) {
+  const std::string longLink = ReferralLink(siteRoot, type, code);
+  tl::Log::Info("Long link: ", longLink);
+  NetworkManager* network = NetworkManager::instance;
+  if (!network) {
+    WarnMissingHook("NetworkManager::instance");
+    if (callback) callback(false, kLinkFailedMsg);
+    return;
+  }
+  NetworkManager::FormFields fields;
+  fields["link"] = longLink;
+  fields["title"] = GameManager::instance ? GameManager::instance->GAME_TITLE : std::string();
+  fields["desc"] = description;
+  network->GetApiData(
+      "create_shortlink", std::move(fields),
+      [callback = std::move(callback)](const ResponseData& response) {
+        const nlohmann::json& reply = response.jObject;
+        const auto link = reply.is_object() ? reply.find("short_link") : reply.end();
+        if (response.isError || response.isTimeOut || ReplyInt(reply, "response_code", 0) != 1 ||
+            link == reply.end() || !link->is_string() || link->get<std::string>().empty()) {
+          tl::Log::Error("Short link failed: ", reply.is_object() ? reply.value("msg", std::string("no reply")) : "no reply");
+          if (callback) callback(false, kLinkFailedMsg);
+          return;
+        }
+        const std::string shortLink = link->get<std::string>();
+        tl::Log::Info("Short link: ", shortLink);
+        if (callback) callback(true, shortLink);
+      },
+      true, 0.f, false, kShortLinkTimeOut, false);
 }
 
 bool CloudServicesInit::IsAcceptableCode(std::string_view code) {

@@ -24,6 +24,12 @@ class CloudServicesInit : public tl::Component {
   static constexpr double kSessionTimeoutSeconds = 30 * 60;  // s without events that end a visit
   static constexpr std::size_t kMaxCodeLength = 32;          // characters of a link's code
 
+  static constexpr int kShortLinkTimeOut = 10;               // s a short-link request may take
+  static constexpr const char* kLinkFailedMsg = "Encountered an error";
+
+  /// The game's web site; referral links lead there with their type and code.
+  std::string siteRoot = "https://tidelark.example";
+
   /// Analytics and push messages are set up. Written when the start-up check has answered.
   std::atomic<bool> servicesInitialized{false};
 
@@ -35,6 +41,13 @@ class CloudServicesInit : public tl::Component {
 
   /// Handles one incoming link: its query's `type` and `code` go to the hub as a pending referral.
   void OnDynamicLink(const std::string& link);
+
+  /// Builds the short link for a referral of `type` with `code` and calls back (true, the short link)
+  /// or (false, a message), on the main thread.
+  void CreateDynamicLink(const std::string& type, const std::string& code, const std::string& description,
+                         std::function<void(bool success, const std::string& text)> callback);
+  /// The long link: the site root, "/?type=", the type, "&code=", the code, each percent-encoded.
+  static std::string ReferralLink(const std::string& siteRoot, const std::string& type, const std::string& code);
 
   /// True for a code of 1 to 32 letters and digits ("AB12").
   static bool IsAcceptableCode(std::string_view code);
