@@ -36,6 +36,8 @@
 #include "engine/services/deep_link_service.hpp"
 #include "engine/services/json_lines_analytics_sink.hpp"
 #include "engine/services/link_socket.hpp"
+#include "engine/services/notification_scheduler.hpp"
+#include "engine/services/push_client.hpp"
 #include "engine/services/simulated_ad_provider.hpp"
 #include "engine/storage/data_folder.hpp"
 #include "engine/storage/player_prefs.hpp"
@@ -239,6 +241,7 @@ struct App::Impl {
   std::unique_ptr<CurlHttpClient> http;
   std::unique_ptr<SimulatedAdProvider> ads;
   std::unique_ptr<JsonLinesAnalyticsSink> analytics;
+  std::unique_ptr<NotificationScheduler> reminders;
   bool handedOff = false;  ///< the link went to the game already running; this start ends at once
   SdlRenderer* sdl = nullptr;
   Input* input = nullptr;
@@ -328,6 +331,11 @@ int App::Impl::Start() {
   if (std::string why; !deepLinks.ListenForForwardedLinks(linkSocket, why)) {
     Log::Warn("Links from later starts will not reach this game: ", why);
   }
+  engine->EnsureModule<LocalPushClient>(*engine, folder->persistentDataPath());
+  // Headless runs keep their reminders on file without putting them on the desktop.
+  reminders = std::make_unique<NotificationScheduler>(folder->persistentDataPath() + NotificationScheduler::kFileName,
+                                                      options.headless ? nullptr : MakeDesktopNotificationPresenter("Tidelark"));
+  engine->SetService<NotificationScheduler>(reminders.get());
   analytics = std::make_unique<JsonLinesAnalyticsSink>(folder->persistentDataPath() + JsonLinesAnalyticsSink::kFileName);
   Analytics::SetSink(analytics.get());
   resources = std::make_unique<Resources>(options.resourcesDir);
@@ -525,6 +533,7 @@ void App::Impl::Stop() {
   http.reset();
   ads.reset();
   analytics.reset();
+  reminders.reset();
   PlayerPrefs::Install(nullptr);
   renderer.reset();
 }

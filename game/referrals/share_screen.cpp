@@ -289,24 +289,28 @@ void ShareScreen::ConfirmBtnOnClick() {
     WarnMissingHook("NetworkManager::instance");
     return;
   }
+  Send(*network, "redeem_referralcode", {{"r_code", Upper(input->text())}}, kRedeemDelay, &ShareScreen::ConfirmBtnOnClick,
+       &ShareScreen::OnRedeemReply);
+}
+
+void ShareScreen::Send(NetworkManager& network, const std::string& endpoint, NetworkManager::FormFields fields,
+                       float delay, void (ShareScreen::*retry)(), void (ShareScreen::*onReply)(const ResponseData&)) {
   if (ScreensManager* nav = ScreensManager::instance) nav->ShowLoading(true, "");
   tl::Ref<ShareScreen> self(this);
-  network->RegisterTimeOutErrorCallbacks(
-      [self] {
-        if (self) self->ConfirmBtnOnClick();
+  network.RegisterTimeOutErrorCallbacks(
+      [self, retry] {
+        if (self) (self.Get()->*retry)();
       },
       [self] {
         if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
         if (self) self->DeviceBack();
       });
-  NetworkManager::FormFields fields;
-  fields["r_code"] = Upper(input->text());
-  network->GetApiData(
-      "redeem_referralcode", std::move(fields),
-      [self](const ResponseData& response) {
-        if (self) self->OnRedeemReply(response);
+  network.GetApiData(
+      endpoint, std::move(fields),
+      [self, onReply](const ResponseData& response) {
+        if (self) (self.Get()->*onReply)(response);
       },
-      false, kRedeemDelay, false, kRequestTimeOut, false);
+      false, delay, false, kRequestTimeOut, false);
 }
 
 void ShareScreen::OnRedeemReply(const ResponseData& response) {
@@ -336,28 +340,11 @@ void ShareScreen::OnClickClaimBtn() {
     WarnMissingHook("NetworkManager::instance");
     return;
   }
-  if (ScreensManager* nav = ScreensManager::instance) nav->ShowLoading(true, "");
   LogEvent("claim", "refer_earn_clicked");
   if (claimRequestId_.empty()) claimRequestId_ = NewRequestId();
-  tl::Ref<ShareScreen> self(this);
-  network->RegisterTimeOutErrorCallbacks(
-      [self] {
-        if (self) self->OnClickClaimBtn();
-      },
-      [self] {
-        if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
-        if (self) self->DeviceBack();
-      });
-  NetworkManager::FormFields fields;
-  fields["trans_id"] = hub->referal_details.trans_id;
-  fields["claim_s"] = "1";
-  fields["req_id"] = claimRequestId_;
-  network->GetApiData(
-      "claim_reward", std::move(fields),
-      [self](const ResponseData& response) {
-        if (self) self->OnClaimReply(response);
-      },
-      false, kClaimDelay, false, kRequestTimeOut, false);
+  Send(*network, "claim_reward",
+       {{"trans_id", hub->referal_details.trans_id}, {"claim_s", "1"}, {"req_id", claimRequestId_}}, kClaimDelay,
+       &ShareScreen::OnClickClaimBtn, &ShareScreen::OnClaimReply);
 }
 
 void ShareScreen::OnClaimReply(const ResponseData& response) {

@@ -4,6 +4,8 @@
 
 #include "engine/core/event.hpp"
 #include "engine/core/ref.hpp"
+#include "game/net/network_manager.hpp"
+#include "game/net/response_data.hpp"
 #include "game/screens/screen_base_anim.hpp"
 
 namespace tl {
@@ -74,8 +76,12 @@ class ShareScreen : public Screen_Base_Anim {
   void UpdateRedeemButton();
   void ShowClaimButton(const std::string& claim);
   void ShowRewardFlyIn(tl::RectTransform* from);
-  void OnRedeemReply(const struct ResponseData& response);
-  void OnClaimReply(const struct ResponseData& response);
+  void OnRedeemReply(const ResponseData& response);
+  void OnClaimReply(const ResponseData& response);
+  /// Sends a request the screen waits for behind the loading overlay: RETRY runs `retry` again,
+  /// CANCEL leaves the screen.
+  void Send(NetworkManager& network, const std::string& endpoint, NetworkManager::FormFields fields, float delay,
+            void (ShareScreen::*retry)(), void (ShareScreen::*onReply)(const ResponseData&));
 
   std::string sheetSubject_;
   std::string sheetText_;

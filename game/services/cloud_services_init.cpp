@@ -9,6 +9,8 @@
 #include "engine/platform/log.hpp"
 #include "engine/prefab/component_registry.hpp"
 #include "engine/services/deep_link_service.hpp"
+#include "engine/services/push_client.hpp"
+#include "game/services/push_notification_controller.hpp"
 #include "game/frame/game_manager.hpp"
 #include "engine/net/form_encoding.hpp"
 #include "game/frame/missing_hook.hpp"
@@ -44,6 +46,8 @@ void CloudServicesInit::Awake() {
 void CloudServicesInit::OnDestroy() {
   if (instance != this) return;
   linkSubscription_.Reset();
+  tokenSubscription_.Reset();
+  messageSubscription_.Reset();
   tl::ReleaseSingleton(instance, this);
 }
 
@@ -75,7 +79,26 @@ void CloudServicesInit::OnDependenciesChecked(tl::DependencyStatus status) {
 }
 
 void CloudServicesInit::InitializeServices() {
+  tl::Engine* engine = tl::Engine::TryCurrent();
+  tl::LocalPushClient* push = engine ? engine->Service<tl::LocalPushClient>() : nullptr;
+  if (push) {
+    push->SetAutoInitEnabled(true);
+  } else {
+    WarnMissingHook("LocalPushClient");
+  }
   tl::Analytics::SetSessionTimeout(kSessionTimeoutSeconds);
+  if (push && PushNotificationController::instance) {
+    tokenSubscription_ = push->OnTokenReceived.Subscribe([](const std::string& token) {
+      if (PushNotificationController* controller = PushNotificationController::instance) controller->OnTokenReceived(token);
+    });
+    messageSubscription_ = push->OnMessageReceived.Subscribe([](const tl::PushMessage& message) {
+      if (PushNotificationController* controller = PushNotificationController::instance) {
+        controller->OnMessageReceived(message);
+      }
+    });
+  } else if (push) {
+    WarnMissingHook("PushNotificationController::instance");
+  }
   // Events name their player from the first one on, so the id comes before the services count as up.
   if (GameManager* hub = GameManager::instance) tl::Analytics::SetUserId(hub->Device_Id);
   servicesInitialized.store(true);

@@ -66,5 +66,7 @@ class CloudServicesInit : public tl::Component {
   tl::ServicesHost* host_ = nullptr;
   bool checkStarted_ = false;
   tl::Subscription linkSubscription_;
+  tl::Subscription tokenSubscription_;
+  tl::Subscription messageSubscription_;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);  // the worker's answer finds this object gone
 };
