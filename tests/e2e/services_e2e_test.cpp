@@ -183,7 +183,7 @@ TEST_F(ReferralEndToEnd, AFriendOpensASharedLinkInASecondGameRedeemsItAndTheShar
   const std::string link = std::regex_replace(open[1].str(), std::regex("&amp;"), "&");
   const std::string code = open[2];
   const e2e::GameRun friendRun = e2e::RunGame(
-      dir, "redeem",
+      dir, "open_link",
       e2e::GuestToMainMenu("Bodhi") +
           // The link's code waits on the referral screen, which opens by itself after the login.
           "wait_until screen ShareScreen 20s\n"
@@ -192,27 +192,32 @@ TEST_F(ReferralEndToEnd, AFriendOpensASharedLinkInASecondGameRedeemsItAndTheShar
           "back\n"
           "wait_until screen MainMenu 10s\n"
           "wait 60\n"
-          // A code pays only once the friend has finished a run.
+          // A code pays only once the friend has finished a run, whose result the result screen sends.
           "tap " + kScreens + "MainMenu/LowerPanel/SurfButton\n"
           "wait_until screen ResultScreen 150s\n"
           "wait_s 4\n"
-          "tap RunCanvas/ResultScreen/ButtonGroup/Home\n"
-          "wait_until screen MainMenu 60s\n"
-          "wait 300\n"  // the lobby fades back in before it takes taps
-          "tap " + kScreens + "MainMenu/RightGroup/ShareSlot\n"
-          "wait_until screen ShareScreen 10s\n"
-          "wait 60\n"
-          "tap " + share + "Panel/CodeField\n"
-          "text " + code + "\n"
-          "wait 10\n"
-          "tap " + share + "Panel/RedeemButton\n"
-          "wait_s 3\n"
-          "screenshot " + (dir / "redeemed.png").string() + "\n"
           "quit\n",
       server.baseUrl(), dir / "friend", "", "gpu", " '" + link + "'");
   ASSERT_EQ(friendRun.code, 0) << friendRun.output;
   EXPECT_NE(friendRun.output.find("Referral link: type refer code " + code), std::string::npos) << friendRun.output;
-  EXPECT_EQ(Count(friendRun.output, "API == redeem_referralcode == HTTP 200 status S"), 1) << friendRun.output;
+  EXPECT_EQ(Count(friendRun.output, "API == update_score == HTTP 200 status S"), 1) << friendRun.output;
+
+  const e2e::GameRun redeem = e2e::RunGame(dir, "redeem",
+                                           "wait_until screen MainMenu 60s\n"
+                                           "wait 100\n"
+                                           "tap " + kScreens + "MainMenu/RightGroup/ShareSlot\n"
+                                           "wait_until screen ShareScreen 10s\n"
+                                           "wait 60\n"
+                                           "tap " + share + "Panel/CodeField\n"
+                                           "text " + code + "\n"
+                                           "wait 10\n"
+                                           "tap " + share + "Panel/RedeemButton\n"
+                                           "wait_s 3\n"
+                                           "screenshot " + (dir / "redeemed.png").string() + "\n"
+                                           "quit\n",
+                                           server.baseUrl(), dir / "friend");
+  ASSERT_EQ(redeem.code, 0) << redeem.output;
+  EXPECT_EQ(Count(redeem.output, "API == redeem_referralcode == HTTP 200 status S"), 1) << redeem.output;
 
   // The sharer's next start finds the reward and claims it.
   const e2e::GameRun claim = e2e::RunGame(dir, "claim",
