@@ -15,6 +15,8 @@
 #include "engine/services/deep_link_service.hpp"
 #include "engine/services/link_socket.hpp"
 
+#include "tests/engine/storage/temp_folder.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,13 +24,9 @@ namespace fs = std::filesystem;
 /// A private folder for sockets, removed afterwards.
 class SocketFolder : public ::testing::Test {
  protected:
-  SocketFolder() {
-    char pattern[] = "/tmp/tl-links-XXXXXX";
-    folder = ::mkdtemp(pattern);
-  }
-  ~SocketFolder() override { fs::remove_all(folder); }
   std::string Path(const std::string& name) const { return (folder / name).string(); }
-  fs::path folder;
+  tl::testing::TempFolder temp;
+  fs::path folder{temp.path};
 };
 
 TEST(DeepLinkService, TakesOnlyTheGamesOwnSchemeWithinTheLengthLimit) {

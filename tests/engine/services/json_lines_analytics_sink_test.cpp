@@ -12,6 +12,8 @@
 #include "engine/platform/analytics.hpp"
 #include "engine/services/json_lines_analytics_sink.hpp"
 
+#include "tests/engine/storage/temp_folder.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,12 +21,7 @@ using namespace std::chrono_literals;
 
 class JsonLinesAnalyticsSinkTest : public ::testing::Test {
  protected:
-  JsonLinesAnalyticsSinkTest() {
-    char pattern[] = "/tmp/tl-analytics-XXXXXX";
-    folder = ::mkdtemp(pattern);
-    path = (folder / "analytics.jsonl").string();
-  }
-  ~JsonLinesAnalyticsSinkTest() override { fs::remove_all(folder); }
+  JsonLinesAnalyticsSinkTest() { path = (folder / "analytics.jsonl").string(); }
 
   tl::JsonLinesAnalyticsSink::Now Clock() {
     return [this] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(1'700'000'000'000)) + now; };
@@ -36,7 +33,8 @@ class JsonLinesAnalyticsSinkTest : public ::testing::Test {
     return lines;
   }
 
-  fs::path folder;
+  tl::testing::TempFolder temp;
+  fs::path folder{temp.path};
   std::string path;
   std::chrono::milliseconds now{0};
 };

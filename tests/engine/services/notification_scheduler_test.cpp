@@ -10,6 +10,8 @@
 #include "engine/services/notification_scheduler.hpp"
 #include "tests/engine/services/local_time_support.hpp"
 
+#include "tests/engine/storage/temp_folder.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,12 +63,7 @@ struct RecordingPresenter : tl::NotificationPresenter {
 
 class NotificationSchedulerTest : public ::testing::Test {
  protected:
-  NotificationSchedulerTest() {
-    char pattern[] = "/tmp/tl-reminders-XXXXXX";
-    folder = ::mkdtemp(pattern);
-    path = (folder / "reminders.json").string();
-  }
-  ~NotificationSchedulerTest() override { fs::remove_all(folder); }
+  NotificationSchedulerTest() { path = (folder / "reminders.json").string(); }
   tl::NotificationScheduler Make(bool available = true) {
     auto presenter = std::make_unique<RecordingPresenter>(lines);
     last = presenter.get();
@@ -79,7 +76,8 @@ class NotificationSchedulerTest : public ::testing::Test {
     n.intentData = R"({"title":"General Notification","data":"","type":"LN"})";
     return n;
   }
-  fs::path folder;
+  tl::testing::TempFolder temp;
+  fs::path folder{temp.path};
   std::string path;
   std::time_t now = 1'000'000;
   std::vector<std::string> lines;

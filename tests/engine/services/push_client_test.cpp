@@ -8,21 +8,19 @@
 #include "engine/core/engine.hpp"
 #include "engine/services/push_client.hpp"
 
+#include "tests/engine/storage/temp_folder.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class PushClientTest : public ::testing::Test {
  protected:
-  PushClientTest() {
-    char pattern[] = "/tmp/tl-push-XXXXXX";
-    folder = ::mkdtemp(pattern);
-  }
-  ~PushClientTest() override { fs::remove_all(folder); }
   void Drop(const std::string& name, const std::string& content) {
     std::ofstream(folder / "push/inbox" / name) << content;
   }
-  fs::path folder;
+  tl::testing::TempFolder temp;
+  fs::path folder{temp.path};
   tl::Engine engine;
 };
 
