@@ -24,6 +24,7 @@
 #include "engine/input/input.hpp"
 #include "engine/net/curl_http_client.hpp"
 #include "engine/net/http_system.hpp"
+#include "engine/platform/analytics.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/system_app_host.hpp"
 #include "engine/platform/system_device_info.hpp"
@@ -32,6 +33,12 @@
 #include "engine/render/null_renderer.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/sdl_renderer.hpp"
+#include "engine/services/deep_link_service.hpp"
+#include "engine/services/json_lines_analytics_sink.hpp"
+#include "engine/services/link_socket.hpp"
+#include "engine/services/notification_scheduler.hpp"
+#include "engine/services/push_client.hpp"
+#include "engine/services/simulated_ad_provider.hpp"
 #include "engine/storage/data_folder.hpp"
 #include "engine/storage/player_prefs.hpp"
 #include "engine/storage/preferences.hpp"
@@ -268,6 +275,10 @@ struct App::Impl {
   std::unique_ptr<SystemAppHost> host;
   std::unique_ptr<Renderer> renderer;
   std::unique_ptr<CurlHttpClient> http;
+  std::unique_ptr<SimulatedAdProvider> ads;
+  std::unique_ptr<JsonLinesAnalyticsSink> analytics;
+  std::unique_ptr<NotificationScheduler> reminders;
+  bool handedOff = false;  ///< the link went to the game already running; this start ends at once
   SdlRenderer* sdl = nullptr;
   Input* input = nullptr;
   ScriptPlayer script;
@@ -289,7 +300,7 @@ App::~App() { impl_->Stop(); }
 
 int App::Run() {
   int code = impl_->Start();
-  if (code != 0) return code;
+  if (code != 0 || impl_->handedOff) return code;
   code = impl_->Loop();
   if (impl_->options.dumpTree) DumpTree(std::cout);
   impl_->Stop();
@@ -344,6 +355,25 @@ int App::Impl::Start() {
   }
   folder = *opened.folder;
   engine->SetService<DataFolder>(&*folder);
+  // One game per data folder: a second start hands its link to the running one and ends.
+  const std::string linkSocket = LinkSocket::PathFor(folder->persistentDataPath());
+  if (!options.link.empty() && DeepLinkService::IsAcceptedLink(options.link) && LinkSocket::Forward(linkSocket, options.link)) {
+    Log::Info("The link went to the game already running on this data folder");
+    handedOff = true;
+    return 0;
+  }
+  auto& deepLinks = engine->EnsureModule<DeepLinkService>(*engine);
+  if (!options.link.empty()) deepLinks.SetLaunchLink(options.link);
+  if (std::string why; !deepLinks.ListenForForwardedLinks(linkSocket, why)) {
+    Log::Warn("Links from later starts will not reach this game: ", why);
+  }
+  engine->EnsureModule<LocalPushClient>(*engine, folder->persistentDataPath());
+  // Headless runs keep their reminders on file without putting them on the desktop.
+  reminders = std::make_unique<NotificationScheduler>(folder->persistentDataPath() + NotificationScheduler::kFileName,
+                                                      options.headless ? nullptr : MakeDesktopNotificationPresenter("Tidelark"));
+  engine->SetService<NotificationScheduler>(reminders.get());
+  analytics = std::make_unique<JsonLinesAnalyticsSink>(folder->persistentDataPath() + JsonLinesAnalyticsSink::kFileName);
+  Analytics::SetSink(analytics.get());
   resources = std::make_unique<Resources>(options.resourcesDir);
   engine->SetService<Resources>(resources.get());
   if (!options.apiBaseUrl.empty()) {
@@ -407,6 +437,15 @@ int App::Impl::Start() {
   };
   RegisterScriptChecks();
   RegisterScriptSettings();
+  ads = std::make_unique<SimulatedAdProvider>();
+  if (!options.adScriptPath.empty()) {
+    auto text = ReadText(options.adScriptPath);
+    if (!text || !ads->LoadScript(*text, error)) {
+      Log::Error(options.adScriptPath, ": ", text ? error : "cannot be read");
+      return 1;
+    }
+  }
+  engine->SetService<AdProvider>(ads.get());
   MainMenuHooks::startRunMissions = [](const nlohmann::json* missions) { MissionsTracking::StartRun(missions); };
   if (!options.scriptPath.empty()) {
     auto text = ReadText(options.scriptPath);
@@ -529,6 +568,9 @@ void App::Impl::Stop() {
   engine->Shutdown();
   engine.reset();
   http.reset();
+  ads.reset();
+  analytics.reset();
+  reminders.reset();
   PlayerPrefs::Install(nullptr);
   renderer.reset();
 }

@@ -30,6 +30,8 @@ struct AppOptions {
   std::uint32_t seed = 0;             ///< 0: seeded from the clock
   RenderPath renderPath = RenderPath::Gpu;
   bool dumpTree = false;              ///< at the end of the run, print every live object's path
+  std::string adScriptPath;           ///< outcomes of the simulated ads, one a line; empty: every ad fills
+  std::string link;                   ///< the game's link it was opened with ("tidelark:?type=refer&code=AB12")
 };
 
 /// The game program: opens the data folder, the renderer (a window, or offscreen when headless),

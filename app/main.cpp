@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
                  "software; none: draws nothing")
       ->check(CLI::IsMember({"gpu", "software", "none"}))
       ->capture_default_str();
+  cli.add_option("--ad-script", options.adScriptPath,
+                 "Outcomes of the simulated ads, one a line, as \"rewarded: skip\" or \"interstitial: load-fail:204\"")
+      ->check(CLI::ExistingFile);
+  cli.add_option("link", options.link,
+                 "A tidelark: link to open; a game already running on the same data folder takes it instead");
   cli.add_flag("--dump-tree", options.dumpTree, "When the run ends, print the path of every live object");
   if (auto code = tl::cli::Parse(cli, argc, argv)) return *code;
   options.renderPath = paths.at(renderPath);

@@ -9,7 +9,7 @@ runtime=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core libbox2d-dev
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libmicrohttpd-dev libsqlite3-dev libpq-dev
   libssl-dev libtinygltf-dev libtweeny-dev libglm-dev libcli11-dev librsvg2-dev libsndfile1-dev
-  espeak-ng libstb-dev
+  espeak-ng libstb-dev libnotify-dev
   libegl-mesa0 libgl1-mesa-dri libgles2
 )
 test=(

@@ -18,6 +18,14 @@ void Analytics::LogEvent(const std::string& name, const std::string& paramName, 
   target->LogEvent(name, paramName, value);
 }
 
+void Analytics::SetUserId(const std::string& userId) {
+  if (AnalyticsSink* target = sink.load()) target->SetUserId(userId);
+}
+
+void Analytics::SetSessionTimeout(double seconds) {
+  if (AnalyticsSink* target = sink.load()) target->SetSessionTimeout(seconds);
+}
+
 void Analytics::SetReady(bool isReady) { ready.store(isReady); }
 
 bool Analytics::IsReady() { return ready.load(); }

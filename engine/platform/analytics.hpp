@@ -18,6 +18,10 @@ class Analytics {
   static void SetReady(bool ready);
   static bool IsReady();
 
+  /// Passed on to the installed sink (see AnalyticsSink). Main thread.
+  static void SetUserId(const std::string& userId);
+  static void SetSessionTimeout(double seconds);
+
   /// Installs the sink the events go to; nullptr removes it. Not owned.
   static void SetSink(AnalyticsSink* sink);
 

@@ -79,10 +79,17 @@ void GameDataManager::SetPlayerData(const Player_Details& details) {
 
 void GameDataManager::ClearAllData() {
   const std::string guestSecret = player_data_._guestSecret;
+  // The push token belongs to the device, which keeps it: the next login uploads it again.
+  const std::string pushToken = player_data_._fcmToken;
   gameData.clearAllData();
   userSettings_ = gameData.userSettings;
   player_data_ = gameData.player_details;
-  if (!guestSecret.empty()) UpdateGuestSecret(guestSecret);
+  player_data_._fcmToken = pushToken;
+  if (!guestSecret.empty()) {
+    UpdateGuestSecret(guestSecret);
+  } else if (!pushToken.empty()) {
+    SavePlayer();
+  }
 }
 
 void GameDataManager::UpdateGuestSecret(const std::string& secret) {
@@ -93,8 +100,10 @@ void GameDataManager::UpdateGuestSecret(const std::string& secret) {
 void GameDataManager::ClearPlayerRecord() {
   // The device's guest secret is the device's, not the session's: the guest must stay reachable.
   const std::string guestSecret = player_data_._guestSecret;
+  const std::string pushToken = player_data_._fcmToken;
   player_data_ = Player_Details{};
   player_data_._guestSecret = guestSecret;
+  player_data_._fcmToken = pushToken;
   SavePlayer();
 }
 

@@ -1,5 +1,6 @@
 #include "server/http/game_server.hpp"
 
+#include "server/routes/links.hpp"
 #include "server/security/crypto.hpp"
 
 #include <microhttpd.h>
@@ -214,6 +215,7 @@ GameServer::GameServer(GameServerOptions options, Store& store, const Rules& rul
   AddRankingRoutes(routes);
   AddReferralRoutes(routes);
   AddConfigRoutes(routes);
+  AddLinkRoutes(routes);
   context = std::make_unique<ServerContext>(ServerContext{rules, mailer, clock, this->options.publicBaseUrl});
   context->settingsJson = RawJson(ToBody(rules.settings));
   for (const bool forceUpdate : {false, true}) {
@@ -474,6 +476,7 @@ bool GameServer::OnBody(MHD_Connection* connection, const std::string& url, Exch
   }
   if (exchange.method == "GET" || exchange.method == "HEAD") {
     if (url.rfind("/content/", 0) == 0 && url.size() > 9) return OnContent(connection, url.substr(9), exchange);
+    if (url.rfind("/l/", 0) == 0) return OnShortLink(connection, url.substr(3), exchange);
     if (options.benchRoutes && url == "/hello") return Respond(connection, exchange, 200, "hello", "text/plain");
     return Respond(connection, exchange, 404, "", "text/plain");
   }
@@ -502,6 +505,15 @@ bool GameServer::OnBody(MHD_Connection* connection, const std::string& url, Exch
                      PeerAddress(connection));
   }
   return Respond(connection, exchange, outcome.httpStatus, ToBody(outcome.reply), "application/json");
+}
+
+bool GameServer::OnShortLink(MHD_Connection* connection, const std::string& id, Exchange& exchange) {
+  if (!IsShortLinkId(id)) return Respond(connection, exchange, 404, "not found", "text/plain");
+  std::optional<std::string> page;
+  const StoreError error = store.Run(TxMode::Read, [&](Tx& tx) { page = ShortLinkPage(tx, rules, id); });
+  if (error != StoreError::None) return Respond(connection, exchange, 503, "try again later", "text/plain");
+  if (!page) return Respond(connection, exchange, 404, "not found", "text/plain");
+  return Respond(connection, exchange, 200, *page, "text/html; charset=utf-8");
 }
 
 bool GameServer::OnContent(MHD_Connection* connection, const std::string& path, Exchange& exchange) {

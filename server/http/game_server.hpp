@@ -75,6 +75,8 @@ class GameServer {
   bool OnHeaders(MHD_Connection* connection, const std::string& url, const std::string& method, Exchange& exchange);
   bool OnBody(MHD_Connection* connection, const std::string& url, Exchange& exchange);
   bool OnContent(MHD_Connection* connection, const std::string& path, Exchange& exchange);
+  /// GET /l/<id>: the preview page of a short link.
+  bool OnShortLink(MHD_Connection* connection, const std::string& id, Exchange& exchange);
   bool Respond(MHD_Connection* connection, Exchange& exchange, int status, const std::string& body,
                const char* contentType);
   void LogAccess(const Exchange& exchange, const char* ending) const;

@@ -43,5 +43,6 @@ void AddMissionRoutes(RouteTable& table);
 void AddRankingRoutes(RouteTable& table);
 void AddReferralRoutes(RouteTable& table);
 void AddConfigRoutes(RouteTable& table);
+void AddLinkRoutes(RouteTable& table);
 
 }  // namespace tls

@@ -116,6 +116,13 @@ Rules ParseJson(const json& j) {
   r.maintenanceInDays = Get(app, "maintenance_in_days", false);
   r.maintenanceTime = Get<int64_t>(app, "maintenance_time", 0);
 
+  const json links = Get<json>(j, "links", json::object());
+  r.siteRoot = Get<std::string>(links, "site_root", "");
+  while (!r.siteRoot.empty() && r.siteRoot.back() == '/') r.siteRoot.pop_back();
+  r.linkTitle = Get<std::string>(links, "title", "Tidelark");
+  r.linkDescription = Get<std::string>(links, "description", "");
+  r.linkLogo = Get<std::string>(links, "logo", "");
+
   const json remote = Get<json>(j, "remote_config", json::object());
   r.termsUrl = Get<std::string>(remote, "t_c", "");
   r.profilePicPath = Get<std::string>(remote, "profile_pic_path", "content/images/profile/");

@@ -102,6 +102,12 @@ struct Rules {
   bool maintenanceInDays = false;
   int64_t maintenanceTime = 0;
 
+  // short links: long links must lead into the site; the preview page shows these
+  std::string siteRoot;      // "https://tidelark.example", no trailing '/'
+  std::string linkTitle;
+  std::string linkDescription;
+  std::string linkLogo;      // address of the logo image the preview shows
+
   // remote configuration
   std::string termsUrl;
   std::string profilePicPath;

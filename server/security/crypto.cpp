@@ -71,6 +71,10 @@ std::string RandomDigits(std::size_t count) { return RandomSymbols(count, "01234
 
 std::string RandomLetters(std::size_t count) { return RandomSymbols(count, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"); }
 
+std::string RandomBase62(std::size_t count) {
+  return RandomSymbols(count, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+}
+
 std::string Sha256Hex(std::string_view text) {
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
   SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());

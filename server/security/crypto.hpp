@@ -16,6 +16,9 @@ std::string RandomDigits(std::size_t count);
 /// `count` random upper-case letters (A-Z, uniform). Empty on generator failure.
 std::string RandomLetters(std::size_t count);
 
+/// `count` symbols of 0-9, A-Z and a-z from the secure random source; empty if it fails.
+std::string RandomBase62(std::size_t count);
+
 /// SHA-256 of the bytes of `text`, as 64 lower-case hex characters.
 std::string Sha256Hex(std::string_view text);
 

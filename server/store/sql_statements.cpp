@@ -16,6 +16,7 @@ namespace {
 #define CHARACTER_COLUMNS "id, account_id, unit_id, unit_type, template_key, xp, energy, damage"
 #define RUN_COLUMNS "game_id, account_id, character_id, opened_at, closed_at, state, ded_value, cans_charged, score, reply"
 #define MISSION_COLUMNS "account_id, period, mission_id, progress, status, trans_id"
+#define SHORT_LINK_COLUMNS "id, account_id, long_link, title, description, created_at"
 // A session and its account in one read: every session request starts with it.
 #define SESSION_ACCOUNT                                                                                    \
   "SELECT s.token_hash, s.account_id, s.device_id, s.kind, s.created_at, s.expires_at, a.id, a.aid, "      \
@@ -189,6 +190,15 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "SELECT " OTP_COLUMNS " FROM otps WHERE email = ?1 AND device_id = ?2 ORDER BY id DESC LIMIT 1",
     // OtpSendsSince
     "SELECT COALESCE(SUM(sends), 0) FROM otps WHERE email = ?1 AND window_start >= ?2",
+    // InsertShortLink
+    "INSERT INTO short_links (id, account_id, long_link, title, description, created_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (id) DO NOTHING",
+    // ShortLinkById
+    "SELECT " SHORT_LINK_COLUMNS " FROM short_links WHERE id = ?1",
+    // ShortLinkOf
+    "SELECT " SHORT_LINK_COLUMNS " FROM short_links WHERE account_id = ?1 AND long_link = ?2 LIMIT 1",
+    // ShortLinksSince
+    "SELECT COUNT(*) FROM short_links WHERE account_id = ?1 AND created_at >= ?2",
 };
 
 #undef ACCOUNT_COLUMNS
@@ -196,6 +206,7 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
 #undef CHARACTER_COLUMNS
 #undef RUN_COLUMNS
 #undef MISSION_COLUMNS
+#undef SHORT_LINK_COLUMNS
 #undef SESSION_ACCOUNT
 
 }  // namespace

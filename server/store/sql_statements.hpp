@@ -74,6 +74,10 @@ enum class Stmt : int {
   PaidReferralsSince,
   LatestOtpForDevice,
   OtpSendsSince,
+  InsertShortLink,
+  ShortLinkById,
+  ShortLinkOf,
+  ShortLinksSince,
   Count
 };
 

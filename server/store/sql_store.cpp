@@ -90,6 +90,17 @@ Character ReadCharacter(const SqlRow& r) { return ReadCharacterAt(r, 0); }
 
 constexpr std::size_t kRunColumns = 10;
 
+ShortLink ReadShortLink(const SqlRow& r) {
+  ShortLink l;
+  l.id = r.Text(0);
+  l.accountId = r.Int(1);
+  l.longLink = r.Text(2);
+  l.title = r.Text(3);
+  l.description = r.Text(4);
+  l.createdAt = r.Int(5);
+  return l;
+}
+
 Run ReadRun(const SqlRow& r) {
   Run run;
   run.gameId = r.Text(0);
@@ -377,6 +388,18 @@ class SqlTx final : public Tx {
   }
   int64_t OtpSendsSince(const std::string& email, int64_t since) override {
     return Scalar(Stmt::OtpSendsSince, {email, since});
+  }
+  bool InsertShortLink(const ShortLink& l) override {
+    return Q(Stmt::InsertShortLink, {l.id, l.accountId, l.longLink, l.title, l.description, l.createdAt}).affected == 1;
+  }
+  std::optional<ShortLink> ShortLinkById(const std::string& id) override {
+    return One(Stmt::ShortLinkById, {id}, ReadShortLink);
+  }
+  std::optional<ShortLink> ShortLinkOf(int64_t accountId, const std::string& longLink) override {
+    return One(Stmt::ShortLinkOf, {accountId, longLink}, ReadShortLink);
+  }
+  int64_t ShortLinksSince(int64_t accountId, int64_t since) override {
+    return Scalar(Stmt::ShortLinksSince, {accountId, since});
   }
 
  private:

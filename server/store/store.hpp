@@ -31,6 +31,16 @@ struct Account {
   int64_t createdAt = 0;
 };
 
+/// A short address that stands for a long link to the game's web site, with what its preview shows.
+struct ShortLink {
+  std::string id;
+  int64_t accountId = 0;
+  std::string longLink;
+  std::string title;
+  std::string description;
+  int64_t createdAt = 0;
+};
+
 enum class TokenKind { Session = 1, TakeoverGrant = 2 };
 
 struct Session {
@@ -236,6 +246,14 @@ class Tx {
   virtual bool HasFinishedRun(int64_t accountId, int64_t minSeconds) = 0;
   /// Referrals of `referrer` that earned a bonus, made at or after `since`.
   virtual int64_t PaidReferralsSince(int64_t referrer, int64_t since) = 0;
+
+  // Short links.
+  /// False when the id is taken.
+  virtual bool InsertShortLink(const ShortLink& link) = 0;
+  virtual std::optional<ShortLink> ShortLinkById(const std::string& id) = 0;
+  /// The account's link for `longLink`, when it made one already.
+  virtual std::optional<ShortLink> ShortLinkOf(int64_t accountId, const std::string& longLink) = 0;
+  virtual int64_t ShortLinksSince(int64_t accountId, int64_t since) = 0;
   /// The latest code of `email` sent to one device.
   virtual std::optional<Otp> LatestOtpForDevice(const std::string& email, const std::string& deviceId) = 0;
   /// Codes sent to `email` on every device in windows that started at or after `since`.

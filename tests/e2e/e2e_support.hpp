@@ -31,18 +31,18 @@ struct GameRun {
 };
 
 /// Writes `script` to dir/name.script, runs the game on it with `dataDir` and `api` on the render path
-/// `renderer` ("gpu" or "software"), keeps its
+/// `renderer` ("gpu" or "software") and `extraArgs` (a leading space before each), keeps its
 /// output in dir/name.log and returns its exit code and output.
 inline GameRun RunGame(const std::filesystem::path& dir, const std::string& name, const std::string& script,
                        const std::string& api, const std::filesystem::path& dataDir, const std::string& display = "",
-                       const std::string& renderer = "gpu") {
+                       const std::string& renderer = "gpu", const std::string& extraArgs = "") {
   const std::filesystem::path path = dir / (name + ".script");
   std::ofstream(path) << script;
   const std::string mode = display.empty() ? " --headless" : "";
   // The X and GL client libraries keep allocations to the end; their leaks are not the game's.
   const std::string env = display.empty() ? "" : "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
   const std::string command = env + std::string(TL_TIDELARK_BINARY) + mode + " --renderer " + renderer + " --seed 11 --data-dir " +
-                              dataDir.string() + " --api " + api + " --script " + path.string() + " 2>&1";
+                              dataDir.string() + " --api " + api + " --script " + path.string() + extraArgs + " 2>&1";
   GameRun run;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buf[4096];
@@ -83,8 +83,9 @@ inline std::string GuestToMainMenu(const std::string& nickname) {
 /// A test with a server of its own and a folder for its runs under test-output/e2e/<test name>.
 class ServerFixture : public ::testing::Test {
  protected:
-  explicit ServerFixture(const std::vector<std::string>& serverArgs = {})
-      : server(nlohmann::json::object(), serverArgs) {}
+  explicit ServerFixture(const std::vector<std::string>& serverArgs = {},
+                         const nlohmann::json& rulesChange = nlohmann::json::object())
+      : server(rulesChange, serverArgs) {}
   void SetUp() override {
     ASSERT_TRUE(server.running());
     dir = std::filesystem::path(TL_BINARY_DIR) / "test-output" / "e2e" /

@@ -142,6 +142,17 @@ CREATE INDEX runs_account_opened ON runs (account_id, opened_at);
 CREATE INDEX referrals_referrer_created ON referrals (referrer, created_at);
 CREATE INDEX otps_email_device ON otps (email, device_id, id);
 )sql"},
+      {3, "short_links", R"sql(
+CREATE TABLE short_links (
+  id TEXT PRIMARY KEY,
+  account_id BIGINT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  long_link TEXT NOT NULL,
+  title TEXT NOT NULL,
+  description TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX short_links_account ON short_links (account_id, created_at);
+)sql"},
   };
   return kMigrations;
 }
