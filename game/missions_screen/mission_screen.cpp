@@ -24,6 +24,7 @@
 #include "game/screens/custom_button.hpp"
 #include "game/screens/screens_manager.hpp"
 #include "game/store/request_id.hpp"
+#include "game/store/store_feedback.hpp"
 
 TL_REGISTER_COMPONENT(MissionScreen);
 
@@ -91,23 +92,23 @@ void MissionScreen::Show() {
   LoadLists();
 }
 
-void MissionScreen::LoadLists() {
-  ScreensManager* nav = ScreensManager::instance;
-  NetworkManager* network = NetworkManager::instance;
-  if (nav) nav->ShowLoading(true, "");
-  if (!network) return;
+std::function<void()> MissionScreen::CancelToBack() {
   tl::Ref<MissionScreen> self(this);
-  network->RegisterTimeOutErrorCallbacks([self] { if (self) self->LoadLists(); },
-                                         [self] {
-                                           if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
-                                           if (self) self->DeviceBack();
-                                         });
-  network->GetApiData(
-      "get_missions", {},
+  return [self] {
+    if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
+    if (self) self->DeviceBack();
+  };
+}
+
+void MissionScreen::LoadLists() {
+  if (ScreensManager* nav = ScreensManager::instance) nav->ShowLoading(true, "");
+  tl::Ref<MissionScreen> self(this);
+  StoreFeedback::Send(
+      "get_missions", {}, [self] { if (self) self->LoadLists(); }, CancelToBack(),
       [self](const ResponseData& response) {
         if (self) self->OnLists(response);
       },
-      false, kReplyDelay, false, kTimeOut, false);
+      kReplyDelay, false);
 }
 
 void MissionScreen::OnLists(const ResponseData& response) {
@@ -199,24 +200,17 @@ void MissionScreen::StartListTimer(std::size_t list) {
 }
 
 void MissionScreen::OnClaimMission(MissionRefContainer& row, const std::string& transId, const std::string& requestId) {
-  ScreensManager* nav = ScreensManager::instance;
-  NetworkManager* network = NetworkManager::instance;
-  if (nav) nav->ShowLoading(true, "");
-  if (!network) return;
+  if (ScreensManager* nav = ScreensManager::instance) nav->ShowLoading(true, "");
   tl::Ref<MissionScreen> self(this);
   tl::Ref<MissionRefContainer> target(&row);
-  network->RegisterTimeOutErrorCallbacks(
+  NetworkManager::FormFields fields{{"trans_id", transId}, {"claim_s", "2"}};
+  if (!requestId.empty()) fields["req_id"] = requestId;
+  StoreFeedback::Send(
+      "claim_reward", std::move(fields),
       [self, target, transId, requestId] {
         if (self && target) self->OnClaimMission(*target, transId, requestId);
       },
-      [self] {
-        if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
-        if (self) self->DeviceBack();
-      });
-  NetworkManager::FormFields fields{{"trans_id", transId}, {"claim_s", "2"}};
-  if (!requestId.empty()) fields["req_id"] = requestId;
-  network->GetApiData(
-      "claim_reward", std::move(fields),
+      CancelToBack(),
       [self, target](const ResponseData& response) {
         if (self && target) {
           self->OnClaimReply(response, *target);
@@ -224,7 +218,7 @@ void MissionScreen::OnClaimMission(MissionRefContainer& row, const std::string& 
           n->HideLoading();
         }
       },
-      false, kReplyDelay, false, kTimeOut, false);
+      kReplyDelay, false);
 }
 
 void MissionScreen::OnClaimReply(const ResponseData& response, MissionRefContainer& row) {

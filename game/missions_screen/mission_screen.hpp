@@ -29,7 +29,6 @@ class MissionScreen : public Screen_Base_Anim {
   static constexpr float kSliderSeconds = 0.5f;
   static constexpr float kCountUpSeconds = 2.f;
   static constexpr float kReplyDelay = 0.1f;  // s
-  static constexpr int kTimeOut = 10;         // s
   static constexpr const char* kIconPrefix = "MissionIcon_";
 
   tl::Ref<tl::RectTransform> missionPopupPanel;
@@ -56,6 +55,8 @@ class MissionScreen : public Screen_Base_Anim {
   static std::string RemainingTimeText(int secondsLeft, bool inHours);
 
  private:
+  /// CANCEL of a failed request: the overlay goes and the screen closes.
+  std::function<void()> CancelToBack();
   void LoadLists();
   void OnLists(const ResponseData& response);
   void FillRow(MissionRefContainer& row, const MissionList& mission, std::size_t list, std::size_t index);

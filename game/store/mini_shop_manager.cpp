@@ -100,18 +100,16 @@ void MiniShopManager::GetMiniStoreDetailsFromServer(int category, std::function<
 }
 
 void MiniShopManager::LoadProducts() {
-  NetworkManager* network = NetworkManager::instance;
-  if (!network) return;
   tl::Ref<MiniShopManager> self(this);
   const std::uint64_t generation = generation_;
-  network->RegisterTimeOutErrorCallbacks([self] { if (self && self->isActive_) self->LoadProducts(); },
-                                         [self] { if (self && self->isActive_) self->HidePopup(); });
-  network->GetApiData(
+  StoreFeedback::Send(
       "get_store_data", {{"id", std::to_string(category_)}},
+      [self] { if (self && self->isActive_) self->LoadProducts(); },
+      [self] { if (self && self->isActive_) self->HidePopup(); },
       [self, generation](const ResponseData& response) {
         if (self && self->isActive_ && generation == self->generation_) self->OnCatalogue(response);
       },
-      false, kReplyDelay, false, kTimeOut, false);
+      kReplyDelay, false);
 }
 
 void MiniShopManager::OnCatalogue(const ResponseData& response) {

@@ -40,7 +40,6 @@ class MiniShopManager : public tl::Component, public IMiniStore {
   static constexpr float kSlideSeconds = 0.75f;
   static constexpr float kCountUpSeconds = 2.f;
   static constexpr float kReplyDelay = 1.2f;  // s of the catalogue request
-  static constexpr int kTimeOut = 10;         // s
   static constexpr glm::vec3 kPanelPosition{-335.f, 35.f, 0.f};
 
   static inline MiniShopManager* instance = nullptr;

@@ -30,5 +30,5 @@ ShopCards FillGridPanel(ShopFlexiGridRef& grid, const std::vector<ShopData>& pro
 ShopCards FillPanel(const std::string& layoutType, tl::GameObject& panel, const std::vector<ShopData>& products,
                     int category, const ShopItems::ClickAction& click, const ShopItemsParent& header);
 
-/// Destroys every panel under `contents` through the asset gateway, which made them.
+/// Destroys every panel (or row) under `contents` through the asset gateway, which made them.
 void ReleasePanels(tl::Transform* contents);

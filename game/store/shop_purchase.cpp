@@ -6,6 +6,7 @@
 #include "game/net/network_manager.hpp"
 #include "game/net/reply_numbers.hpp"
 #include "game/store/request_id.hpp"
+#include "game/store/store_feedback.hpp"
 
 namespace {
 
@@ -46,19 +47,16 @@ PurchaseReply ReadPurchaseReply(const ResponseData& response, int walletCoins, i
 ShopPurchase::ShopPurchase(ShopData product) : product_(std::move(product)), requestId_(NewRequestId()) {}
 
 void ShopPurchase::Send(std::function<void()> cancel, std::function<void(const PurchaseReply&)> reply) const {
-  NetworkManager* network = NetworkManager::instance;
-  if (!network) return;
   const ShopPurchase again = *this;
-  network->RegisterTimeOutErrorCallbacks([again, cancel, reply] { again.Send(cancel, reply); }, cancel);
   NetworkManager::FormFields fields{{"product_id", product_.product_id}, {"type", std::to_string(product_.type)}};
   if (!requestId_.empty()) fields["req_id"] = requestId_;
-  network->GetApiData(
-      kEndpoint, std::move(fields),
+  StoreFeedback::Send(
+      kEndpoint, std::move(fields), [again, cancel, reply] { again.Send(cancel, reply); }, cancel,
       [reply](const ResponseData& response) {
         const GameDataManager* data = GameDataManager::instance;
         const int coins = data ? data->player_data().coin_balance : 0;
         const int cans = data ? data->player_data().energy : 0;
         if (reply) reply(ReadPurchaseReply(response, coins, cans));
       },
-      false, kReplyDelay, false, kTimeOut, true);
+      kReplyDelay, true);
 }

@@ -25,7 +25,6 @@ class ShopPurchase {
  public:
   static constexpr const char* kEndpoint = "validate_inapp_purchase/android";
   static constexpr float kReplyDelay = 0.1f;  // s
-  static constexpr int kTimeOut = 10;         // s
 
   explicit ShopPurchase(ShopData product);
 

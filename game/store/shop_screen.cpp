@@ -113,21 +113,18 @@ void ShopScreen::LoadStore() {
   disableScroll = true;
   ClearPanels();
   ScreensManager* nav = ScreensManager::instance;
-  NetworkManager* network = NetworkManager::instance;
   if (nav && nav->currentScreen() == ScreenName::ShopScreen) nav->ShowLoading(false, "");
-  if (!network) return;
   tl::Ref<ShopScreen> self(this);
-  network->RegisterTimeOutErrorCallbacks([self] { if (self) self->LoadStore(); },
-                                         [self] {
-                                           if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
-                                           if (self) self->DeviceBack();
-                                         });
-  network->GetApiData(
-      "get_store_data", {},
+  StoreFeedback::Send(
+      "get_store_data", {}, [self] { if (self) self->LoadStore(); },
+      [self] {
+        if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
+        if (self) self->DeviceBack();
+      },
       [self](const ResponseData& response) {
         if (self) self->OnStoreReply(response);
       },
-      false, kReplyDelay, false, kTimeOut, false);
+      kReplyDelay, false);
 }
 
 void ShopScreen::OnStoreReply(const ResponseData& response) {

@@ -45,7 +45,6 @@ class ShopScreen : public Screen_Base_Anim {
   static constexpr float kCountUpSeconds = 2.f;
   static constexpr float kDriftPerSecond = 0.01f;     // of the background texture per second
   static constexpr float kReplyDelay = 1.2f;          // s of the catalogue request
-  static constexpr int kTimeOut = 10;                 // s
 
   std::map<int, ShopCategory> shopItem;
   tl::Ref<tl::RawImage> bg_img;

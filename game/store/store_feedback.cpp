@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/frame/game_manager.hpp"
+#include "game/net/network_manager.hpp"
 #include "game/screens/popup_manager.hpp"
 
 namespace StoreFeedback {
@@ -33,6 +34,15 @@ void ShowPurchased(PopupManager& popup, const PurchaseReply& reply, std::functio
 
 void LogStore(const std::string& productId, const std::string& value) {
   if (GameManager* hub = GameManager::instance) hub->LogAnalyticsEvent("store", productId, value);
+}
+
+void Send(const std::string& endpoint, std::map<std::string, std::string> fields, std::function<void()> retry,
+          std::function<void()> cancel, std::function<void(const ResponseData&)> reply, float delay, bool showQuit) {
+  NetworkManager* network = NetworkManager::instance;
+  if (!network) return;
+  network->RegisterTimeOutErrorCallbacks(std::move(retry), std::move(cancel));
+  network->GetApiData(endpoint, std::move(fields), std::move(reply), false, delay, false, NetworkManager::kDefaultTimeOut,
+                      showQuit);
 }
 
 }  // namespace StoreFeedback

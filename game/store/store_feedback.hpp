@@ -2,6 +2,7 @@
 // What the store views tell the player: the server's message, countdown texts, the purchase toast
 // and the analytics of a purchase.
 #include <functional>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "game/store/shop_purchase.hpp"
 
 class PopupManager;
+struct ResponseData;
 
 namespace StoreFeedback {
 
@@ -20,5 +22,10 @@ std::string Countdown(int secondsLeft, bool inHours);
 void ShowPurchased(PopupManager& popup, const PurchaseReply& reply, std::function<void()> dismissed);
 /// The analytics event "store" for `productId` with `value` ("success" or "cancelled").
 void LogStore(const std::string& productId, const std::string& value);
+
+/// A lobby request: RETRY runs `retry` and CANCEL `cancel` when it fails; errors show the REST
+/// client's popups (QUIT among them with `showQuit`), and `reply` gets the server's answers.
+void Send(const std::string& endpoint, std::map<std::string, std::string> fields, std::function<void()> retry,
+          std::function<void()> cancel, std::function<void(const ResponseData&)> reply, float delay, bool showQuit);
 
 }  // namespace StoreFeedback

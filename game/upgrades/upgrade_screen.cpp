@@ -15,6 +15,7 @@
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
 #include "game/store/mini_shop_manager.hpp"
+#include "game/store/shop_panel_fill.hpp"
 #include "game/store/request_id.hpp"
 #include "game/store/store_feedback.hpp"
 #include "game/upgrades/upgrade_reference_container.hpp"
@@ -114,20 +115,17 @@ void UpgradeScreen::UpgradeRow(int index) {
 
 void UpgradeScreen::SendUpgrade(int index, const std::string& requestId) {
   GameManager* hub = GameManager::instance;
-  ScreensManager* nav = ScreensManager::instance;
-  NetworkManager* network = NetworkManager::instance;
-  if (!hub || !network) return;
-  if (nav) nav->ShowLoading(true, "");
+  if (!hub) return;
+  if (ScreensManager* nav = ScreensManager::instance) nav->ShowLoading(true, "");
   tl::Ref<UpgradeScreen> self(this);
-  network->RegisterTimeOutErrorCallbacks([self, index, requestId] { if (self) self->SendUpgrade(index, requestId); },
-                                         [] {
-                                           if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
-                                         });
   const Upgrade& u = hub->upgrade_Powerup_Data[static_cast<std::size_t>(index)];
   NetworkManager::FormFields fields{{"u_id", std::to_string(static_cast<int>(u.id))}};
   if (!requestId.empty()) fields["req_id"] = requestId;
-  network->GetApiData(
-      "upgrade_powerup", std::move(fields),
+  StoreFeedback::Send(
+      "upgrade_powerup", std::move(fields), [self, index, requestId] { if (self) self->SendUpgrade(index, requestId); },
+      [] {
+        if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
+      },
       [self, index](const ResponseData& response) {
         if (self) {
           self->OnUpgradeReply(response, index);
@@ -135,7 +133,7 @@ void UpgradeScreen::SendUpgrade(int index, const std::string& requestId) {
           n->HideLoading();
         }
       },
-      false, kReplyDelay, false, kTimeOut, false);
+      kReplyDelay, false);
 }
 
 void UpgradeScreen::OnUpgradeReply(const ResponseData& response, int index) {
@@ -196,16 +194,6 @@ void UpgradeScreen::DeviceBack() {
 void UpgradeScreen::ReleaseRows() {
   ++generation_;
   building_ = false;
-  AddressableManager* gateway = AddressableManager::Instance();
-  if (tl::Transform* parent = parentCanvas.Get()) {
-    const std::vector<tl::Transform*> rows = parent->children();
-    for (tl::Transform* row : rows) {
-      if (gateway) {
-        gateway->ReleaseInstance(row->gameObject());
-      } else {
-        tl::Destroy(row->gameObject());
-      }
-    }
-  }
+  ReleasePanels(parentCanvas.Get());
   upgrade_container.clear();
 }

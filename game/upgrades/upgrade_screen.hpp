@@ -25,7 +25,6 @@ class UpgradeScreen : public Screen_Base_Anim {
   static constexpr float kHideSeconds = 0.2f;
   static constexpr float kHiddenY = 200.f;  // anchored y after closing
   static constexpr float kReplyDelay = 0.1f;  // s
-  static constexpr int kTimeOut = 10;         // s
 
   tl::Ref<tl::RectTransform> upgradePopupPanel;
   tl::Ref<tl::Transform> parentCanvas;
