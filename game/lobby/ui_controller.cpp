@@ -207,6 +207,9 @@ void UIController::Awake() {
       if (self) self->OnClickRankingBtn();
     };
   }
+  // Rewards fly to the lobby's coin counter; the hub's document cannot name it across documents.
+  GameManager* hub = GameManager::instance;
+  if (hub && !hub->coinTrans && totalCoinsInLobby) hub->coinTrans = totalCoinsInLobby->transform();
 }
 
 void UIController::OnEnable() {

@@ -25,6 +25,7 @@
 #include "game/net/network_manager.hpp"
 #include "game/net/reply_numbers.hpp"
 #include "game/net/response_data.hpp"
+#include "game/reward/reward_fly_in.hpp"
 #include "game/screens/custom_button.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
@@ -371,16 +372,10 @@ void ShareScreen::OnClaimReply(const ResponseData& response) {
 }
 
 void ShareScreen::ShowRewardFlyIn(tl::RectTransform* from) {
-  ScreensManager* nav = ScreensManager::instance;
   GameManager* hub = GameManager::instance;
-  if (!nav || !nav->CheckAndGetScreen<Screen_Base>(ScreenName::CoinAnimationScreen)) {
-    WarnMissingHook("the reward fly-in (CoinAnimationScreen)");
-    return;
-  }
   const glm::vec3 start = from ? from->position() : glm::vec3(0.f);
   const glm::vec3 target = hub && hub->coinTrans ? hub->coinTrans->position() : glm::vec3(0.f);
-  nav->SendMessageToScreen(ScreenName::CoinAnimationScreen, {std::any(start), std::any(target), std::any(false)});
-  nav->ShowScreen(ScreenName::CoinAnimationScreen);
+  PlayRewardFlyIn(start, target, false);
 }
 
 void ShareScreen::DeviceBack() {

@@ -70,6 +70,7 @@ void ScreensManager::Update() {
     popup->OnClick_Close();
     return;
   }
+  if (takeBackKey && takeBackKey()) return;
   ManualDeviceBack();
 }
 

@@ -74,6 +74,9 @@ class ScreensManager : public tl::Component,
   std::function<void(bool clearData)> relaunchSession;
   /// Opens the rankings the way the main menu's ranking button does; set by the main menu.
   std::function<void()> openRankingFromMenu;
+  /// Asked for the back key after the popup and before the current screen (a popup of its own, as
+  /// the mini store, closes on it); returns whether it took the key.
+  std::function<bool()> takeBackKey;
 
   std::map<ScreenName, tl::Ref<Screen_Base>> screensInScene;
   /// Open screens, the most recent last.
