@@ -77,11 +77,7 @@ void RateNowScreen::OnClick_NoThanks() {
 }
 
 void RateNowScreen::DeviceBack() {
-  PopupManager* popup = PopupManager::instance;
-  if (popup && popup->isActive()) {
-    popup->OnClick_Close();
-    return;
-  }
+  if (PopupManager::CloseIfOpen()) return;
   Screen_Base::DeviceBack();
   if (tl::RectTransform* panel = mainPanelRect.Get()) {
     panelTween_.Kill();

@@ -171,11 +171,7 @@ void SettingScreen::Hide(std::function<void()> OnAnimComplete) {
 }
 
 void SettingScreen::DeviceBack() {
-  PopupManager* popup = PopupManager::instance;
-  if (popup && popup->isActive()) {
-    popup->OnClick_Close();
-    return;
-  }
+  if (PopupManager::CloseIfOpen()) return;
   Screen_Base::DeviceBack();
 }
 
