@@ -61,7 +61,8 @@ tl::Routine RateNowScreen::RateNow() {
   if (AppRatingBehaviour* rating = appRatingBehaviour.Get()) rating->RateAndReview();
   co_await tl::WaitForSeconds{kRateNowSeconds};
   StopAsking();
-  DeviceBack();
+  // The review dialog may still be up: it stays, as the store's own would, while the screen leaves.
+  Leave();
 }
 
 void RateNowScreen::OnClick_NoThanks() {
@@ -78,6 +79,10 @@ void RateNowScreen::OnClick_NoThanks() {
 
 void RateNowScreen::DeviceBack() {
   if (PopupManager::CloseIfOpen()) return;
+  Leave();
+}
+
+void RateNowScreen::Leave() {
   Screen_Base::DeviceBack();
   if (tl::RectTransform* panel = mainPanelRect.Get()) {
     panelTween_.Kill();

@@ -44,6 +44,8 @@ class RateNowScreen : public Screen_Base_Anim {
  private:
   tl::Routine RateNow();
   void StopAsking();
+  /// The back key's own step: the previous screen, the panel sliding away.
+  void Leave();
 
   tl::Tween panelTween_;
   std::vector<tl::Subscription> buttonSubscriptions_;

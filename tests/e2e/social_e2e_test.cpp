@@ -184,7 +184,7 @@ TEST_F(SocialEndToEnd, TheRatingPromptFollowsTheThirdFinishedRun) {
                                               Shot("rating_prompt") +
                                               "tap " + kScreens + "RateNowScreen/Panel/RateNow\n"
                                               "wait_until popup open 10s\n"
-                                              "wait 60\n" +
+                                              "wait 30\n" +
                                               Shot("rating_review") +
                                               "tap PopupCanvas/Popup/MessagePanel/Buttons/YesButton\n"
                                               "wait_until screen MainMenu 10s\n"

@@ -137,4 +137,29 @@ TEST(RatingStandIn, WithoutAPopupToAskInTheLaunchFails) {
   EXPECT_EQ(launched, false);
 }
 
+class StandInReview : public lobbystage::LobbyScreenStage {
+ protected:
+  StandInReview() : LobbyScreenStage("prefabs/screens/rate_now_screen.json") {}
+};
+
+TEST_F(StandInReview, TheGamesOwnDialogAsksForTheStarsAndOutlastsTheScreen) {
+  ASSERT_EQ(tl::ReviewService::Current(), nullptr);
+  navigator->ShowScreen(ScreenName::RateUsNowScreen);
+  Seconds(0.6f);
+  screenObject->GetComponent<RateNowScreen>()->rateNowBtn->onClick.Raise();
+  Seconds(0.3f);
+  ASSERT_TRUE(popup->isActive());
+  EXPECT_EQ(popup->titleText->text, LocalReviewService::kTitle);
+  EXPECT_EQ(popup->yesButtonText->text, "SUBMIT");
+
+  Seconds(1.f);
+  EXPECT_EQ(navigator->currentScreen(), ScreenName::MainMenu);
+  EXPECT_TRUE(popup->isActive()) << "the screen's leaving does not sweep the dialog away";
+  popup->OnClick_Yes();
+  Seconds(1.f);
+  EXPECT_FALSE(popup->isActive());
+  EXPECT_TRUE(host.openedUrls.empty());
+  EXPECT_EQ(tl::PlayerPrefs::GetInt(RateNowScreen::kShouldAskForReviewKey, 1), 0);
+}
+
 }  // namespace
