@@ -33,8 +33,10 @@ tl::Routine AppRatingBehaviour::InitReview(bool force) {
     answer->given = true;
   });
   // Named: g++ 12 frees the captures of a lambda temporary inside a co_await too early.
-  tl::WaitUntil untilAnswered(std::function<bool()>([answer] { return answer->given; }));
-  co_await untilAnswered;
+  if (!answer->given) {
+    tl::WaitUntil untilAnswered(std::function<bool()>([answer] { return answer->given; }));
+    co_await untilAnswered;
+  }
   preparing_ = false;
   if (answer->info) {
     reviewInfo_ = std::move(answer->info);
