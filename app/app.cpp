@@ -406,6 +406,7 @@ int App::Impl::Start() {
     }
     if (sdlRenderer) {
       sdl = sdlRenderer.get();
+      device->SetGraphicsDeviceName(sdl->GraphicsDeviceName());
       renderer = std::move(sdlRenderer);
     } else {
       Log::Warn("no renderer (", error, "); nothing is drawn");

@@ -148,6 +148,21 @@ bool SdlRenderer::OpenOffscreenGl(const SdlRendererDef& def, std::string& why) {
   return true;
 }
 
+std::string SdlRenderer::GraphicsDeviceName() const {
+  SDL_RendererInfo info{};
+  if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "";
+  const std::string driver = info.name;
+  if (driver.rfind("opengl", 0) == 0) {
+    // The GL renderer keeps its context current on this thread.
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    if (auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
+      if (const unsigned char* name = glGetString(kGlRenderer)) return reinterpret_cast<const char*>(name);
+    }
+  }
+  return driver;
+}
+
 void SdlRenderer::CloseVideo() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;

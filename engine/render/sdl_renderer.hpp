@@ -46,6 +46,9 @@ class SdlRenderer final : public Renderer {
   SDL_Window* window() const { return target_ == SdlRendererDef::Target::Window ? window_ : nullptr; }
   /// Whether frames are drawn by SDL's accelerated renderer (false: its software renderer).
   bool accelerated() const { return accelerated_; }
+  /// The graphics device that draws the frames, as the driver names it ("llvmpipe (LLVM 15.0.6, 256
+  /// bits)"), or SDL's render driver name ("software") when there is no GL device.
+  std::string GraphicsDeviceName() const;
 
   glm::ivec2 OutputSize() const override { return {width_, height_}; }
   void BeginFrame(const Color& clear) override;

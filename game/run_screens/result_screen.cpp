@@ -28,6 +28,7 @@
 #include "game/player/player_state_machine.hpp"
 #include "game/run_screens/run_screen_services.hpp"
 #include "game/run_screens/run_start.hpp"
+#include "game/screens/cross_fade_loading.hpp"
 #include "game/screens/custom_button.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
@@ -166,6 +167,10 @@ void ResultScreen::Show() {
   PlayEffect(SoundType::ResultScreen);
   PlayEffect(SoundType::ResultScreenVoice);
   SetPlayerPose(true);
+  // The HUD's game-over covered the run with the cross-fade; left up, it blacks out the lobby later.
+  if (ScreensManager* nav = ScreensManager::instance) {
+    if (CrossFadeLoading* fade = nav->crossFadeLoader.Get()) fade->CloseLoading();
+  }
   if (GameManager* hub = GameManager::instance) {
     hub->winCount += 1;
     StartRoutine(WordLetterAnimation());

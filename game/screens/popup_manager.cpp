@@ -310,3 +310,10 @@ void PopupManager::OnClick_No() {
 void PopupManager::OnClick_Close() { HidePopup(); }
 
 void PopupManager::ForceClosePopUp() { HidePopup(); }
+
+bool PopupManager::CloseIfOpen() {
+  PopupManager* popup = instance;
+  if (!popup || !popup->isActive()) return false;
+  popup->OnClick_Close();
+  return true;
+}

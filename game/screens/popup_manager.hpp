@@ -100,6 +100,8 @@ class PopupManager : public tl::Component, public IPopupPresenter {
   /// The close of a scene change: like OnClick_Close, so a popup that must stay (not closable by the
   /// back key) is not swept away.
   void ForceClosePopUp() override;
+  /// The back key's first step: closes the panel that is up, as far as it allows; true when one was up.
+  static bool CloseIfOpen();
 
   /// "01h:02m:05s" for 3725 s: whole hours (days included), minutes and seconds.
   static std::string FormatMaintenanceTime(int seconds);

@@ -66,10 +66,7 @@ void ScreensManager::Update() {
 
   const tl::Input* input = tl::Engine::Current().Service<tl::Input>();
   if (!input || !input->backKeyDown() || isLoadingOpened_) return;
-  if (PopupManager* popup = PopupManager::instance; popup && popup->isActive()) {
-    popup->OnClick_Close();
-    return;
-  }
+  if (PopupManager::CloseIfOpen()) return;
   if (takeBackKey && takeBackKey()) return;
   ManualDeviceBack();
 }
@@ -287,7 +284,7 @@ void ScreensManager::OpenLinkedScreen(ScreenName screen) {
 }
 
 void ScreensManager::DeepLinkWhenAppIsOpen(ScreenName screen) {
-  if (PopupManager* popup = PopupManager::instance; popup && popup->isActive()) popup->OnClick_Close();
+  PopupManager::CloseIfOpen();
   if (currentScreen_ != ScreenName::MainMenu) CloseScreensTill(ScreenName::MainMenu, false);
   OpenLinkedScreen(screen);
   deepLinkScreen = ScreenName::None;

@@ -166,6 +166,9 @@ class ScreensManager : public tl::Component,
   /// errors show the popups with CANCEL. Every reply sets isRelaunch from its "relaunch"; the stored
   /// run result is deleted only after a reply that is neither error nor time-out.
   void SendSurfDataToServer(FormFields fields, bool canSendData, std::function<void(const ResponseData&)> callback);
+  /// Sends a run result left on file (update_score, failures handed back), then runs `then` whatever
+  /// the reply; runs it at once when there is none.
+  void SendStoredSurfDataThen(std::function<void()> then);
   /// The session restart itself, whatever `relaunchSession` says.
   void ContinueRelaunchAPI(bool clearData);
 

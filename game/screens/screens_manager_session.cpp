@@ -304,6 +304,11 @@ void ScreensManager::ProceedAfterLogin() {
       });
     });
   };
+  // The resend never blocks the way in: whatever the reply, the dashboard comes next.
+  SendStoredSurfDataThen(toDashboard);
+}
+
+void ScreensManager::SendStoredSurfDataThen(std::function<void()> then) {
   GameDataManager* data = GameDataManager::instance;
   if (data && data->gameData.HasSurfData()) {
     const SurfResultData stored = data->gameData.RetriveSurfData();
@@ -311,13 +316,15 @@ void ScreensManager::ProceedAfterLogin() {
     // without a game id can never be taken, so it goes.
     if (stored.game_id.empty()) data->gameData.DeleteSurfData();
     if (!stored.game_id.empty()) {
-      // The resend never blocks the way in: whatever the reply, the dashboard comes next.
+      GameManager* hub = GameManager::instance;
       SendSurfDataToServer(stored.getDicValues(hub ? hub->onBoarding : std::string()), true,
-                           [toDashboard](const ResponseData&) { toDashboard(); });
+                           [then = std::move(then)](const ResponseData&) {
+                             if (then) then();
+                           });
       return;
     }
   }
-  toDashboard();
+  if (then) then();
 }
 
 void ScreensManager::GetDashBoardAPIDataAndProceed(std::function<void()> customAction, const std::string& unitId,

@@ -30,6 +30,7 @@
 #include "game/missions/missions_tracking.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/run_screens/result_screen.hpp"
+#include "game/screens/cross_fade_loading.hpp"
 #include "game/screens/custom_button.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
@@ -241,6 +242,20 @@ TEST_P(ReplyTable, AFailedUploadShowsTheNoteAndTheSyncButton) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplyTable, ::testing::ValuesIn(kReplyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResultScreenTest, LiftsTheCrossFadeTheGameOverLeftOverTheRun) {
+  tl::GameObject* fadeObject = tl::CreateGameObject("CrossFade", navigator->gameObject()->transform());
+  fadeObject->ReplaceTransform(std::make_unique<tl::RectTransform>());
+  auto* fade = fadeObject->AddComponent<CrossFadeLoading>();
+  fade->fadeInOutImage = fadeObject->AddComponent<tl::UiImage>();
+  navigator->crossFadeLoader = fade;
+  fade->ShowLoading(nullptr);
+  Seconds(1.2f);
+  ASSERT_TRUE(fadeObject->activeSelf());
+
+  ShowResult();
+  EXPECT_FALSE(fadeObject->activeSelf()) << "the lobby would stay black after home";
+}
 
 TEST_F(ResultScreenTest, TheRunsMissionProgressGoesWithTheResult) {
   const json missions = json::parse(R"([{"end_time":3600,"i_d":"daily","missions":[
