@@ -28,7 +28,7 @@ bool ScriptChecks::Run(const std::string& name, const std::vector<std::string>& 
 namespace {
 const std::map<std::string, int> kArity = {
     {"wait", 1}, {"wait_s", 1}, {"down", 2}, {"up", 2}, {"click", 2}, {"tap", 1}, {"press", 1}, {"release", 1},
-    {"hide", 1}, {"back", 0},
+    {"hide", 1}, {"back", 0}, {"theme", 1},
     {"text", -1}, {"type_file", 1}, {"key", 1}, {"screenshot", 1}, {"expect", -2}, {"wait_until", -2}, {"quit", 0}};
 
 bool ParseFloat(const std::string& s, float& out) {
@@ -144,6 +144,9 @@ bool ScriptPlayer::Execute(const ScriptCommand& c, const Hooks& hooks, bool afte
     GameObject* go = GameObject::Find(c.args[0]);
     if (!go) return fail("no object at \"" + c.args[0] + "\"");
     go->SetActive(false);
+  } else if (c.verb == "theme") {
+    const std::string error = hooks.theme ? hooks.theme(c.args[0]) : "themes cannot be changed here";
+    if (!error.empty()) return fail(error);
   } else if (c.verb == "back") {
     in->PressBackKey();
   } else if (c.verb == "text") {

@@ -60,6 +60,8 @@ class ScriptPlayer {
     /// The screen point (px) of an object, for `tap`.
     std::function<std::optional<glm::vec2>(GameObject*)> locate;
     std::function<void()> quit;
+    /// Moves the run's world to the theme called `name`; returns an error text or "".
+    std::function<std::string(const std::string& name)> theme;
   };
 
   /// Parses a script; false with `error` (naming the line) for a malformed one.
