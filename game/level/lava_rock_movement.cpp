@@ -24,7 +24,7 @@ void LavaRockMovement::SetTargetPos(glm::vec2 pos, tl::GameObject* shadow) {
 }
 
 void LavaRockMovement::Update() {
-  if (tl::Animator* vapour = vapourAnimator.Get(); vapour && vapour->gameObject()->activeSelf()) {
+  if (tl::GameObject* vapour = vapourAnimator.Get(); vapour && vapour->activeSelf()) {
     const float speed = GameManager::instance ? GameManager::instance->playerSpeed : 0.f;
     transform()->Translate({0.f, 0.f, speed * tl::Time::deltaTime()}, false);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.hpp"
+#include "engine/platform/log.hpp"
 #include "game/frame/game_manager.hpp"
 #include "game/frame/game_over_texts.hpp"
 #include "game/frame/run_hooks.hpp"
@@ -109,7 +110,10 @@ bool SpawnableObjectBoss::HitPlayer(Obstacles boss) {
   GameManager* hub = GameManager::instance;
   if (!hub || hub->hasCollision) return false;
   // The surfer is already down, or coming back from a continue: a strike in flight lands on nothing.
-  if (Respawning()) return false;
+  if (Respawning()) {
+    tl::Log::Info("a boss strike during the respawn lands on nothing");
+    return false;
+  }
   ISurfer& surfer = WorldHooks::Surfer();
   if (surfer.CurrentPlayerState() == PlayerState::FALL) return false;
   if (hub->hasShield) {
@@ -118,6 +122,7 @@ bool SpawnableObjectBoss::HitPlayer(Obstacles boss) {
     RunHooks::Hud().SetShieldDisable();
     return false;
   }
+  tl::Log::Info("a boss strike knocks the surfer down");
   GameOverTexts::ChooseGameOverText(static_cast<int>(boss));
   surfer.CacheStateOnFall();
   surfer.FallStateSwitch();

@@ -23,8 +23,6 @@ void SpawnableObjectKraken::Start() {
   attackEvadeTimer = ByLevel(difficultyLevel, kAttackEvadeTimer);
   const tl::Transform* player = Player();
   const float playerX = player ? player->position().x : 0.f;
-  krakenTentaclesAnimator.clear();
-  krakenRippleAnimator.clear();
   krakenTentaclesIndicator.clear();
   krakenTentaclesIndicatorExcl.clear();
   tentacleHitPosition.clear();
@@ -33,8 +31,6 @@ void SpawnableObjectKraken::Start() {
     tentacleHitPosition.emplace_back(playerX, t ? t->localPosition().y - kRowBelow : 0.f);
     tl::Transform* indicator = t && t->childCount() > 0 ? t->GetChild(0) : nullptr;
     tl::Transform* ripple = t && t->childCount() > 1 ? t->GetChild(1) : nullptr;
-    krakenTentaclesAnimator.emplace_back(t ? t->gameObject()->GetComponent<tl::Animator>() : nullptr);
-    krakenRippleAnimator.emplace_back(ripple ? ripple->gameObject()->GetComponent<tl::Animator>() : nullptr);
     krakenTentaclesIndicator.emplace_back(indicator ? indicator->gameObject() : nullptr);
     krakenTentaclesIndicatorExcl.emplace_back(indicator && indicator->childCount() > 0 ? indicator->GetChild(0)->gameObject()
                                                                                       : nullptr);
@@ -52,6 +48,15 @@ void SpawnableObjectKraken::FinishAttackAll() {
 void SpawnableObjectKraken::OnSpawnFrame() {
   if (!isBossReachedPosition) {
     isBossReachedPosition = true;
+    // The animators come with the body, which is shown only now.
+    krakenTentaclesAnimator.clear();
+    krakenRippleAnimator.clear();
+    for (auto& ref : krakenTentaclesTransform) {
+      tl::Transform* t = ref.Get();
+      tl::Transform* ripple = t && t->childCount() > 1 ? t->GetChild(1) : nullptr;
+      krakenTentaclesAnimator.emplace_back(t ? t->gameObject()->GetComponent<tl::Animator>() : nullptr);
+      krakenRippleAnimator.emplace_back(ripple ? ripple->gameObject()->GetComponent<tl::Animator>() : nullptr);
+    }
     WorldHooks::PlaySound(SoundType::KrakenBossSound);
     for (auto& a : krakenTentaclesAnimator) {
       if (a) a->SetTrigger("Spawn");
@@ -94,7 +99,9 @@ void SpawnableObjectKraken::OnSpawnFrame() {
 
 tl::Routine SpawnableObjectKraken::Strike(int tentacle) {
   co_await tl::WaitForSeconds{attackEvadeTimer};
-  if (tl::Animator* a = krakenTentaclesAnimator[tentacle].Get()) a->SetTrigger("Attack");
+  if (tentacle < static_cast<int>(krakenTentaclesAnimator.size())) {
+    if (tl::Animator* a = krakenTentaclesAnimator[tentacle].Get()) a->SetTrigger("Attack");
+  }
   WorldHooks::PlaySound(SoundType::KrakenSwing);
   co_await tl::WaitForSeconds{kSwingSeconds};
   WorldHooks::PlaySound(SoundType::WaterSplash);

@@ -133,9 +133,10 @@ tl::Routine SpawnableObjectLavaRocks::RandomRocks() {
 void SpawnableObjectLavaRocks::Throw(glm::vec3 target, bool marked) {
   tl::GameObject* rockTemplate = lavaRockGO.Get();
   if (!rockTemplate) return;
-  const glm::vec3 body = GetBossParentPos();
+  // From the boss body: the part is already laid out for the surf side, so its own place serves.
+  const tl::Transform* body = GetBossParentTrans();
   tl::GameObject* rock = tl::Instantiate(rockTemplate, transform());
-  rock->transform()->SetLocalPosition({body.x * static_cast<float>(Direction()), body.y, body.z});
+  rock->transform()->SetPosition(body ? body->position() : transform()->position());
   rock->transform()->SetLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
   rock->SetActive(true);
   tl::GameObject* shadow = nullptr;

@@ -44,7 +44,8 @@ void SpawnableObjectPirateShip::OnSpawnFrame() {
     ship->SetLocalPosition({SmoothDamp::Value(p.x, 0.f, refV, kSettleSeconds, dt), p.y, 0.f});
   } else if (isBossFinishedAttack) {
     const glm::vec2 next = glm::vec2(p) + [&] {
-      const glm::vec2 gap = glm::vec2(static_cast<float>(Direction()) * kSailOffX, 0.f) - glm::vec2(p);
+      // Local: the part is already laid out for the surf side.
+      const glm::vec2 gap = glm::vec2(kSailOffX, 0.f) - glm::vec2(p);
       const float length = glm::length(gap);
       const float step = kSailOffSpeed * dt;
       return length <= step ? gap : gap / length * step;
@@ -60,8 +61,8 @@ tl::Routine SpawnableObjectPirateShip::Mortar() {
     const glm::vec3 target = player ? player->position() : glm::vec3(0.f, kHighestAim, 0.f);
     if (target.y >= kLowestAim && target.y < kHighestAim) {
       WorldHooks::PlaySound(SoundType::CanonHit);
-      if (tl::Animator* pirate = pirateAnim.Get()) pirate->SetTrigger("Attack");
-      if (tl::Animator* mortar = mortarAnim.Get()) mortar->SetTrigger("Shoot");
+      Trigger(pirateAnim, "Attack");
+      Trigger(mortarAnim, "Shoot");
       co_await tl::WaitForSeconds{kShootDelay};
       Fire(target);
     }
@@ -95,12 +96,16 @@ void SpawnableObjectPirateShip::Fire(glm::vec3 target) {
   tl::GameObject* mark = indicator && indicator->transform()->childCount() > 0 ? indicator->transform()->GetChild(0)->gameObject()
                                                                                 : nullptr;
   if (auto* flight = ball->GetComponent<CannonBallMovement>()) {
-    flight->SetTargetPos(pirateAnim.Get(), {target.x, target.y}, indicator, mark, shadow);
+    flight->SetTargetPos(pirateAnim ? pirateAnim->GetComponent<tl::Animator>() : nullptr, {target.x, target.y}, indicator, mark, shadow);
   }
 }
 
+void SpawnableObjectPirateShip::Trigger(const tl::Ref<tl::GameObject>& object, const char* trigger) {
+  if (auto* animator = object ? object->GetComponent<tl::Animator>() : nullptr) animator->SetTrigger(trigger);
+}
+
 tl::Routine SpawnableObjectPirateShip::EndSequence() {
-  if (tl::Animator* pirate = pirateAnim.Get()) pirate->SetTrigger("Sad");
+  Trigger(pirateAnim, "Sad");
   co_await tl::WaitForSeconds{kSulk};
   tl::Routine back = WaitOutRespawn();
   co_await back;

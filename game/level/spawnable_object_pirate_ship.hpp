@@ -21,7 +21,7 @@ class SpawnableObjectPirateShip : public SpawnableObjectBoss {
 
   float alertTimerMultiplier = 1.f, alertTime = 0.f;
   bool isBossReachedPosition = false, isAttacked = false, isBossFinishedAttack = false;
-  tl::Ref<tl::Animator> mortarAnim, pirateAnim;
+  tl::Ref<tl::GameObject> mortarAnim, pirateAnim;  ///< the mortar and the pirate, with their animators
   float attackTimer = 0.f, timeBetweenAttacks = 0.f, attackEvadeTimer = 2.f;
   int noOfAttacks = 4, attackCount = 0;
   tl::Ref<tl::GameObject> CannonBallPrefab, blinkIndicator, rockShadow;  ///< templates, inactive in the part
@@ -39,4 +39,5 @@ class SpawnableObjectPirateShip : public SpawnableObjectBoss {
   tl::Routine Mortar();
   tl::Routine EndSequence();
   void Fire(glm::vec3 target);
+  static void Trigger(const tl::Ref<tl::GameObject>& object, const char* trigger);
 };

@@ -47,7 +47,7 @@ void SpawnableObjectPufferfish::OnSpawnFrame() {
     alertTimerMultiplier = 2.f;
     const tl::Transform* player = Player();
     distance = player ? player->position().y - p.y : 0.f;
-    if (tl::Animator* a = pufferAnim.Get()) a->SetTrigger("PufferJump");
+    if (tl::Animator* a = pufferAnim ? pufferAnim->GetComponent<tl::Animator>() : nullptr) a->SetTrigger("PufferJump");
   }
   const float d = static_cast<float>(Direction());
   // A negative step moves away from the target: toward the surfer and past it.

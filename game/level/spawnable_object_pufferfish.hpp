@@ -18,7 +18,7 @@ class SpawnableObjectPufferfish : public SpawnableObjectBoss {
   float fishSpeed = 6.f;
   tl::Ref<tl::GameObject> indicator;
   float yPos = 0.f, alertTimerMultiplier = 1.f, alertTime = 0.f, refVel = 0.f, distance = 0.f;
-  tl::Ref<tl::Animator> pufferAnim;
+  tl::Ref<tl::GameObject> pufferAnim;  ///< the fish, with its animator
 
   static void Describe(tl::FieldSet<SpawnableObjectPufferfish>& f);
   void Start() override;

@@ -30,13 +30,12 @@ void SpawnableObjectShark::Start() {
   SetDifficulty();
   playerFollowTime = ByLevel(difficultyLevel, kPlayerFollowTime);
   sharkAttackEvadeTimer = ByLevel(difficultyLevel, kSharkAttackEvadeTimer);
-  if (tl::GameObject* shark = sharkObject.Get()) SharkAnimator = shark->GetComponent<tl::Animator>();
   alertTimerMultiplier = 1.f;
   alertTime = 0.f;
   // On narrow screens the shark starts a unit further along the surf side.
   tl::Transform* body = GetBossParentTrans();
   if (body && GameManager::instance && GameManager::instance->aspectScaleable < 1.f) {
-    body->Translate({static_cast<float>(Direction()), 0.f, 0.f}, false);
+    body->Translate({static_cast<float>(Direction()), 0.f, 0.f}, true);
   }
 }
 
@@ -45,6 +44,8 @@ void SpawnableObjectShark::OnSpawnFrame() {
   if (!isBossReachedPosition) {
     isBossReachedPosition = true;
     if (tl::GameObject* mark = sharkIndicator.Get()) mark->SetActive(true);
+    // The animator comes with the body, which is shown only now.
+    if (tl::GameObject* shark = sharkObject.Get()) SharkAnimator = shark->GetComponent<tl::Animator>();
     WorldHooks::PlaySound(SoundType::SharkBossSound);
     if (tl::Animator* a = SharkAnimator.Get()) a->SetTrigger("SharkSpawn");
     Report(kMissionKey, 1);

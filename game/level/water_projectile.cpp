@@ -56,13 +56,10 @@ void WaterProjectile::Land() {
     if (mark) mark->SetActive(false);
   }
   if (tl::ParticleSystem* fire = fireParticle.Get()) fire->Stop();
-  if (tl::Animator* vapour = vapourAnimator.Get()) {
-    vapour->gameObject()->SetActive(true);
-    vapour->SetTrigger("Vapour");
-  }
-  if (tl::Animator* splash = SplashAnimator.Get()) {
-    splash->gameObject()->SetActive(true);
-    splash->SetTrigger("Splash");
+  for (auto [object, trigger] : {std::pair{vapourAnimator.Get(), "Vapour"}, std::pair{SplashAnimator.Get(), "Splash"}}) {
+    if (!object) continue;
+    object->SetActive(true);
+    if (auto* animator = object->GetComponent<tl::Animator>()) animator->SetTrigger(trigger);
   }
   WorldHooks::PlaySound(Quillmere::AudioPooling::SoundType::CannonHitWater);
   StartRoutine(PutAway());

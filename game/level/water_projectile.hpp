@@ -26,14 +26,15 @@ class WaterProjectile : public tl::Component {
   bool istargetReached = false;
   tl::Ref<tl::GameObject> alertIndicator, alertBlinkExcl, rockShadow;
   float rockSpeed = 8.f;  // world units per second
-  tl::Ref<tl::Animator> vapourAnimator, SplashAnimator;
+  /// The vapour and splash objects, each with an animator of its own (added from its documents).
+  tl::Ref<tl::GameObject> vapourAnimator, SplashAnimator;
   float alertTimerMultiplier = 1.f, alertTime = 0.f;
 
   template <class T>
   static void DescribeProjectile(tl::FieldSet<T>& f) {
     f.template Field<float>("rockSpeed", &WaterProjectile::rockSpeed)
-        .template Ref<tl::Animator>("vapourAnimator", &WaterProjectile::vapourAnimator)
-        .template Ref<tl::Animator>("SplashAnimator", &WaterProjectile::SplashAnimator);
+        .template Ref<tl::GameObject>("vapourAnimator", &WaterProjectile::vapourAnimator)
+        .template Ref<tl::GameObject>("SplashAnimator", &WaterProjectile::SplashAnimator);
   }
 
   void Awake() override;

@@ -8,6 +8,11 @@ void ThemeChangeColorListener::Describe(tl::FieldSet<ThemeChangeColorListener>& 
 }
 TL_REGISTER_COMPONENT(ThemeChangeColorListener);
 
+void ThemeChangeColorListener::Awake() {
+  BaseThemeChangeListener::Awake();
+  if (!currentRenderer) currentRenderer = GetComponent<tl::SpriteRenderer>();
+}
+
 void ThemeChangeColorListener::OnThemeChanged() {
   ResolveTint();
   if (tl::SpriteRenderer* r = currentRenderer.Get()) r->color = DefaultColor;

@@ -174,6 +174,32 @@ void ThemeChangeSpriteListener::OnUpdate(float playerSpeed) {
     tl::Ref<tl::SpriteRenderer> moved = spriteRenderers.front();
     spriteRenderers.erase(spriteRenderers.begin());
     spriteRenderers.push_back(moved);
+  } else {
+    FillTrailingGap(right);
+  }
+}
+
+void ThemeChangeSpriteListener::FillTrailingGap(bool right) {
+  // A view that has widened since the tiles were placed (the run's camera zooms out after the
+  // intro) can show the trailing end of the chain; a tile wholly out of view on the other side
+  // closes it, so the backdrop never shows a gap.
+  if (speedVal == 0.f || spriteRenderers.size() < 2 || !WrapSprite) return;
+  tl::SpriteRenderer* first = spriteRenderers.front().Get();
+  tl::SpriteRenderer* last = spriteRenderers.back().Get();
+  const auto f = first ? first->WorldBounds() : std::nullopt;
+  const auto l = last ? last->WorldBounds() : std::nullopt;
+  if (!f || !l) return;
+  auto viewport = [this](float x, float y) { return Cam()->WorldToViewportPoint({x, y, 0.f}).x; };
+  if (right && viewport(l->max.x, l->min.y) < maxEdge && viewport(f->max.x, f->min.y) <= minEdge) {
+    ResetPosition(first->transform(), *first, l->max.x - WrapOverlap, f->min.y);
+    tl::Ref<tl::SpriteRenderer> moved = spriteRenderers.front();
+    spriteRenderers.erase(spriteRenderers.begin());
+    spriteRenderers.push_back(moved);
+  } else if (!right && viewport(f->min.x, f->min.y) > minEdge && viewport(l->min.x, l->min.y) >= maxEdge) {
+    ResetPosition(last->transform(), *last, WrapOverlap + (f->min.x - (l->max.x - l->min.x)), l->min.y);
+    tl::Ref<tl::SpriteRenderer> moved = spriteRenderers.back();
+    spriteRenderers.pop_back();
+    spriteRenderers.insert(spriteRenderers.begin(), moved);
   }
 }
 

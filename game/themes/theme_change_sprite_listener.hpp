@@ -41,6 +41,8 @@ class ThemeChangeSpriteListener : public BaseThemeMoveListener {
   /// Draws and requests a sprite of `set` for every tile in `tiles`; the count still to arrive.
   void Reskin(const SpriteDataStruct& set, const std::vector<tl::SpriteRenderer*>& tiles);
   void PlaceAndClone();
+  /// Closes a gap at the trailing end of the chain (the side the tiles move away from).
+  void FillTrailingGap(bool right);
 
   int pending_ = 0;
 };

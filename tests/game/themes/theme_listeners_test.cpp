@@ -152,8 +152,8 @@ TEST_F(ThemeListenersTest, ClonesMakeAChainOfThreeOnlyWhenBoundWrappedAndWide) {
 }
 
 TEST_F(ThemeListenersTest, TheLeftmostTileJumpsToTheRightEndOverlapping) {
-  ThemeChangeSpriteListener* l = Backdrop(5);  // tiles cover x −0..20 (left edges 0, 4, ... 16)
-  l->transform()->GetChild(0)->SetPosition({-6.f, 0.f, 5.f});  // covers −8..−4: the first at the left edge
+  ThemeChangeSpriteListener* l = Backdrop(5);
+  for (int i = 0; i < 5; ++i) l->transform()->GetChild(i)->SetPosition({-6.f + 4.f * i, 0.f, 5.f});  // −8..12
   Scroll(6.f, 1);  // 0.1 units left: its right edge −4.1 is still in view
   EXPECT_EQ(l->spriteRenderers.front()->gameObject()->name(), "Tile0");
   Scroll(6.f, 45);  // 4.5 more units: the right edge has passed x −8
@@ -238,6 +238,39 @@ TEST_F(ThemeListenersTest, APropOutOfViewComesBackAheadAndNotDuringTheVolcano) {
   spawner->CurrentBossType = BossType::NONE;
   Scroll(6.f, 1);
   EXPECT_NEAR(rock->transform()->position().x, 15.f, 1e-4f) << "ahead, past the right side";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ThemeListenersTest, AClonedScreenWideChainKeepsTheViewCoveredOnBothSurfSides) {
+  ThemeSprites::InstallLoader([](const std::string&, ThemeSprites::Loaded done) {
+    tl::Sprite s = TileSprite();
+    s.rect = {0, 0, 1600, 200};  // 16 units: wider than the 16-unit view
+    s.textureSize = {1600, 200};
+    done(s);
+  });
+  for (int direction : {1, -1}) {
+    hub->playerDirection = direction;
+    cam->orthographicSize = 1.5f;  // zoomed in while the tiles are placed, as in the run's intro
+    ThemeChangeSpriteListener* l = Backdrop(1, true, BoundToCameraType::BindToScreen);
+    l->SpeedRatioTemp = 0.5f;
+    Scroll(12.f, 2);
+    cam->orthographicSize = 4.5f;
+    for (int frame = 0; frame < 900; ++frame) {
+      Scroll(12.f, 1);
+      float left = 1e9f, right = -1e9f;
+      for (auto& r : l->spriteRenderers) {
+        left = std::min(left, r->WorldBounds()->min.x);
+        right = std::max(right, r->WorldBounds()->max.x);
+      }
+      ASSERT_LE(left, -7.99f) << "direction " << direction << ", frame " << frame;
+      ASSERT_GE(right, 7.99f) << "direction " << direction << ", frame " << frame;
+    }
+    tl::Destroy(l->gameObject());
+    Frames(1);
+  }
 }
 
 }  // namespace
