@@ -2,8 +2,8 @@
 // tidelark-server, in the debug mode that lays a boss after every three parts. Each boss is met on
 // purpose (the script's `boss` command) with endless life on, so it plays its whole attack, and a
 // picture is taken of each attack; one run changes to the dusk theme first. Another run, with
-// collisions on, lets the kraken knock the surfer down and shows that nothing more lands while the
-// run waits for a continue.
+// collisions on, lets the kraken knock the surfer down and shows that nothing more lands until the
+// run ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,26 +83,29 @@ INSTANTIATE_TEST_SUITE_P(
                       BossRun{"pirate_ship", {2.5f, 4.9f}, {"pirate_ship_enter", "canon_hit", "cannon_hit_water"}}),
     [](const ::testing::TestParamInfo<BossRun>& info) { return info.param.boss; });
 
-TEST_F(HazardsEndToEnd, AfterTheKrakenKnocksTheSurferDownNothingMoreLandsDuringTheRespawn) {
+TEST_F(HazardsEndToEnd, AfterTheKrakenKnocksTheSurferDownNothingMoreLandsUntilTheRunEnds) {
   const std::string script =
       "boss kraken\n"
       "wait_until world WAIT_FOR_BOSS 240s\n"
       "wait_until state FALL 60s\n"
       "screenshot " + (dir / "knocked_down.png").string() + "\n"
-      "wait_until world WAIT_FOR_RESPAWN 30s\n"
-      "wait_s 8\n"
+      "wait_s 3\n"
       "expect state FALL\n"
-      "expect world WAIT_FOR_RESPAWN\n"
       "wait_until screen ResultScreen 120s\n"
       "quit\n";
   int code = -1;
-  const std::string out = Play("respawn", script, false, code);
+  const std::string out = Play("knocked_down", script, false, code);
   ASSERT_EQ(code, 0) << out;
   EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
-  EXPECT_EQ(Count(out, "a boss strike knocks the surfer down"), 1) << out;
-  // The kraken's clock stands still while the run waits: no strike swings after the fall.
   const std::size_t fall = out.find("a boss strike knocks the surfer down");
-  EXPECT_EQ(out.find("sound \"audio/kraken_swing\" played", fall), std::string::npos) << out;
+  ASSERT_NE(fall, std::string::npos) << out;
+  // The strike that lands ends the kraken's attacks: no tentacle swings again while the surfer is
+  // down, and no second knock-down comes before the result.
+  const std::size_t result = out.find("update_score ::Start", fall);
+  ASSERT_NE(result, std::string::npos) << out;
+  const std::string down = out.substr(fall + 1, result - fall - 1);
+  EXPECT_EQ(Count(down, "a boss strike knocks the surfer down"), 0) << out;
+  EXPECT_EQ(Count(down, "sound \"audio/kraken_swing\" played"), 0) << out;
   EXPECT_TRUE(fs::exists(dir / "knocked_down.png"));
 }
 
