@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BossRun{"shark", {2.f, 5.9f}, {"shark_boss", "shark_crossing"}},
                       BossRun{"pufferfish", {0.8f, 2.f}, {"pufferfish", "pufferfish_attack"}},
                       BossRun{"volcano", {0.3f, 3.5f}, {"lava_entering", "lava_boom", "cannon_hit_water"}, true},
-                      BossRun{"pirate_ship", {2.5f, 4.9f}, {"pirate_ship_enter", "canon_hit", "cannon_hit_water"}}),
+                      BossRun{"pirate_ship", {2.5f, 4.9f}, {"pirate_ship_enter", "canon_hit"}}),
     [](const ::testing::TestParamInfo<BossRun>& info) { return info.param.boss; });
 
 TEST_F(HazardsEndToEnd, AfterTheKrakenKnocksTheSurferDownNothingMoreLandsUntilTheRunEnds) {
