@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -48,6 +49,8 @@
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_image.hpp"
 #include "game/frame/game_manager.hpp"
+#include "game/level/level_data_manager.hpp"
+#include "game/level/spawn_objects.hpp"
 #include "game/lobby/main_menu_hooks.hpp"
 #include "game/missions/missions_tracking.hpp"
 #include "game/screens/popup_manager.hpp"
@@ -432,6 +435,32 @@ int App::Impl::Start() {
   hooks.input = input;
   hooks.locate = &App::LocateOnScreen;
   hooks.quit = [this] { engine->Quit(); };
+  hooks.theme = [](const std::string& name) -> std::string {
+    LevelDataManager* level = LevelDataManager::Instance;
+    if (!level) return "there is no run to change the theme of";
+    const auto named = [&name](const tl::Ref<ThemeData>& t) { return t && t->gameObject()->name() == name; };
+    if (std::none_of(level->themeData.begin(), level->themeData.end(), named)) return "no theme named \"" + name + "\"";
+    // Each step is a theme change as the game makes it, to the next theme in the list.
+    while (!named(level->themeData[level->_currentThemeIndex])) level->ChangeTheme();
+    return "";
+  };
+  hooks.boss = [](const std::string& name) -> std::string {
+    LevelDataManager* level = LevelDataManager::Instance;
+    SpawnObjects* spawner = level ? level->GetSpawnObjects.Get() : nullptr;
+    if (!spawner) return "there is no run to choose the boss of";
+    const ThemeData* theme = level->GetCurrentThemeData();
+    if (!theme) return "the run has no theme";
+    for (const SpawnableStruct& row : theme->spawnableObjects) {
+      if (row.spawnObjectType != SpawnObjectType::BOSS) continue;
+      for (const std::string& key : row.props.propsItems) {
+        if (key.ends_with("/" + name)) {
+          spawner->bossSpawnItems.propsItems = {key};
+          return "";
+        }
+      }
+    }
+    return "the theme has no boss \"" + name + "\"";
+  };
   hooks.screenshot = [this](const std::string& path) -> std::string {
     auto err = renderer->SaveScreenshotPng(path);
     return err ? std::string("screenshot ") + path + ": " + ToString(*err) : std::string();

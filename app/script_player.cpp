@@ -45,7 +45,7 @@ bool ScriptSettings::Apply(const std::string& name, const std::string& value, st
 namespace {
 const std::map<std::string, int> kArity = {
     {"wait", 1}, {"wait_s", 1}, {"down", 2}, {"up", 2}, {"click", 2}, {"tap", 1}, {"choose", 2}, {"press", 1}, {"release", 1},
-    {"hide", 1}, {"set", 2}, {"back", 0},
+    {"hide", 1}, {"set", 2}, {"back", 0}, {"theme", 1}, {"boss", 1},
     {"text", -1}, {"type_file", 1}, {"key", 1}, {"screenshot", 1}, {"expect", -2}, {"wait_until", -2}, {"quit", 0}};
 
 bool ParseFloat(const std::string& s, float& out) {
@@ -176,6 +176,12 @@ bool ScriptPlayer::Execute(const ScriptCommand& c, const Hooks& hooks, bool afte
   } else if (c.verb == "set") {
     std::string detail;
     if (!ScriptSettings::Instance().Apply(c.args[0], c.args[1], detail)) return fail(detail);
+  } else if (c.verb == "theme") {
+    const std::string error = hooks.theme ? hooks.theme(c.args[0]) : "themes cannot be changed here";
+    if (!error.empty()) return fail(error);
+  } else if (c.verb == "boss") {
+    const std::string error = hooks.boss ? hooks.boss(c.args[0]) : "bosses cannot be chosen here";
+    if (!error.empty()) return fail(error);
   } else if (c.verb == "back") {
     in->PressBackKey();
   } else if (c.verb == "text") {

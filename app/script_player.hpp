@@ -76,6 +76,10 @@ class ScriptPlayer {
     /// The screen point (px) of an object, for `tap`.
     std::function<std::optional<glm::vec2>(GameObject*)> locate;
     std::function<void()> quit;
+    /// Moves the run's world to the theme called `name`; returns an error text or "".
+    std::function<std::string(const std::string& name)> theme;
+    /// Lays only the boss whose template key ends in `name` from now on; returns an error text or "".
+    std::function<std::string(const std::string& name)> boss;
   };
 
   /// Parses a script; false with `error` (naming the line) for a malformed one.

@@ -107,6 +107,8 @@ class ISurfer {
   /// Makes the fly-board state current; false (and nothing changes) while falling or in the intro.
   virtual bool FlyBoardStateSwitch() = 0;
   virtual void FallStateSwitch() = 0;
+  /// Remembers the current state as the one a continue resumes (a boss hit, before FallStateSwitch).
+  virtual void CacheStateOnFall() {}
   /// MAGNET only: shows or hides the magnet range and sets GameManager::hasMagnet.
   virtual void ToggleOnPowerUpCollected(PowerUpType type, bool on) = 0;
   /// The shield display around the surfer.
@@ -155,6 +157,11 @@ class IMissionReports {
  public:
   virtual ~IMissionReports() = default;
   virtual void CheckAndTrack_Common_MissionData(MissionsType type, int id, SubMissionType sub, int visit) = 0;
+  /// As above; true when a mission counted the report.
+  virtual bool CheckAndTrack_Common_Counted(MissionsType type, int id, SubMissionType sub, int visit) {
+    CheckAndTrack_Common_MissionData(type, id, sub, visit);
+    return false;
+  }
 };
 
 /// The stunt buttons and their energy bar.

@@ -240,7 +240,8 @@ void SpawnObjects::SetUpcomingSpawnTypeIs(SpawnObjectType value) {
 
 void SpawnObjects::SpawnObjectsOnRespawn() {
   if (LevelDataManager* level = LevelDataManager::Instance) {
-    const bool boss = nextSpawnType_ == SpawnObjectType::COINS || nextSpawnType_ == SpawnObjectType::BOSS;
+    // Only a boss still fighting holds the world; one that has already let go would leave it waiting.
+    const bool boss = bossAhead && (nextSpawnType_ == SpawnObjectType::COINS || nextSpawnType_ == SpawnObjectType::BOSS);
     level->ChangeMovement(boss ? MovmentCaseType::WAIT_FOR_BOSS : MovmentCaseType::MOVING, MovementCause::Continued);
   }
   waitForSpawnNewOne = true;

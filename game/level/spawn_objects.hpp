@@ -43,6 +43,8 @@ class SpawnObjects : public tl::Component {
   SpawnSequence sequence;
   tl::Ref<tl::Transform> lastSpawnTrans, lastPowerSpawnTrans;
   BossType CurrentBossType = BossType::NONE;
+  /// The boss in view that has not yet let the world go (null when none): a continue waits for it.
+  tl::Ref<tl::Component> bossAhead;
   bool isInitDone = false, canSpawnNewOne = false, waitForSpawnNewOne = false;
   Instantiator instantiate;
 

@@ -57,6 +57,9 @@ class MissionsTracking : public IMissionReports, public IMissionsTracker {
   void CheckAndTrack_Common_MissionData(MissionsType kind, int id, SubMissionType sub, int visit) override {
     CheckAndTrack_Common(kind, id, sub, visit);
   }
+  bool CheckAndTrack_Common_Counted(MissionsType kind, int id, SubMissionType sub, int visit) override {
+    return CheckAndTrack_Common(kind, id, sub, visit);
+  }
   void CheckAndTrack_Distance_MissionData(MissionsType kind, int id, float distance, float time) override {
     CheckAndTrack_Distance(kind, id, distance, time);
   }

@@ -182,6 +182,7 @@ class PlayerStateMachine : public tl::Component, public ISurfer {
   Stunt customStunt() const override { return _customStunt; }
   bool FlyBoardStateSwitch() override;
   void FallStateSwitch() override;
+  void CacheStateOnFall() override { SetCachedStateOnFall(_currentState); }
   void ToggleOnPowerUpCollected(PowerUpType type, bool on) override;
   void SetShieldStatus(bool on) override;
   void HideCharacterOnFall() override;

@@ -205,6 +205,25 @@ TEST(ScriptPlayerTest, SetAppliesARegisteredSettingAndFailsOnAnUnknownOneOrARefu
     EXPECT_EQ(player.error(), c.error);
   }
   EXPECT_EQ(applied, "12");
+TEST(ScriptPlayerTest, ThemeAndBossHandTheirNameToTheGameAndItsRefusalEndsTheScript) {
+  tl::Input input;
+  ScriptPlayer::Hooks hooks;
+  hooks.input = &input;
+  std::vector<std::string> asked;
+  hooks.theme = [&asked](const std::string& name) -> std::string {
+    asked.push_back("theme " + name);
+    return name == "Dusk" ? "" : "no theme named \"" + name + "\"";
+  };
+  hooks.boss = [&asked](const std::string& name) -> std::string {
+    asked.push_back("boss " + name);
+    return "";
+  };
+  ScriptPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.Load("theme Dusk\nboss kraken\ntheme Noon\n", error)) << error;
+  EXPECT_FALSE(player.BeforeFrame(hooks, 1.f / 60.f));
+  EXPECT_EQ(asked, (std::vector<std::string>{"theme Dusk", "boss kraken", "theme Noon"}));
+  EXPECT_EQ(player.error(), "script line 3 (theme): no theme named \"Noon\"");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/level/level_data_manager.hpp"
 #include "game/level/spawn_objects.hpp"
 #include "game/level/spawnable_object.hpp"
+#include "game/level/spawnable_object_boss.hpp"
 #include "tests/game/level/level_test_support.hpp"
 
 namespace {
@@ -204,12 +205,90 @@ TEST_F(ShippedWorld, TwoMinutesOnTheShippedThemeLayAndReleasePartsWithoutGrowing
     if (second == 59) afterOneMinute = most;
   }
   EXPECT_GT(made.size(), 40u) << "parts kept coming for two minutes";
-  EXPECT_EQ(most, afterOneMinute) << "no more live parts than in the first minute";
+  // A boss lays its coins part at once, so a boss in the second minute may hold two more.
+  EXPECT_LE(most, afterOneMinute + 2) << "no more live parts than in the first minute, a boss's pair aside";
   for (tl::Transform* part : parts->children()) {
     const auto* p = part->gameObject()->GetComponent<SpawnableObject>();
     ASSERT_NE(p, nullptr);
     EXPECT_LT(p->GetEndPosition().x, 30.5f) << "nothing is kept more than 30 units behind (the surf runs to −X)";
   }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(ShippedWorld, BothThemesListTheFiveBossesAndTheirTemplatesKeepTheConventions) {
+  const tl::json scene = ReadJson(kContent / "resources/scenes/game.json");
+  const tl::json* root = FindRoot(scene, "LevelDataManager");
+  ASSERT_NE(root, nullptr);
+  const std::set<std::string> keys = BakedKeys();
+  const std::vector<std::string> bosses = {"level/bosses/kraken", "level/bosses/shark", "level/bosses/pufferfish",
+                                           "level/bosses/volcano", "level/bosses/pirate_ship"};
+  int themes = 0;
+  for (const auto& theme : (*root)["children"][0]["children"]) {
+    ++themes;
+    const tl::json& data = theme["components"][0];
+    std::vector<std::string> listed;
+    for (const auto& row : data["spawnableObjects"]) {
+      if (row["spawnObjectType"] == static_cast<int>(SpawnObjectType::BOSS)) listed = row["props"]["propsItems"];
+    }
+    EXPECT_EQ(listed, bosses) << theme["name"];
+    // What the backdrop's listeners ask of a theme.
+    std::set<std::string> clouds, props;
+    for (const auto& set : data["cloudsDatas"]) clouds.insert(set["name"]);
+    for (const auto& group : data["propsInOceanDatas"]) {
+      props.insert(group["name"]);
+      for (const auto& variant : group["propsItems"]) EXPECT_TRUE(keys.count(variant["propsItems"])) << variant;
+    }
+    EXPECT_EQ(clouds, (std::set<std::string>{"clouds", "sky"})) << theme["name"];
+    EXPECT_EQ(props, std::set<std::string>{"ocean"}) << theme["name"];
+    for (const auto& key : data["bgFullSprite"]["spriteItems"]) EXPECT_TRUE(keys.count(key)) << key;
+  }
+  EXPECT_EQ(themes, 2) << "a second theme to change to";
+
+  for (const std::string& key : bosses) {
+    ASSERT_TRUE(keys.count(key)) << key;
+    std::vector<std::string> problems;
+    tl::GameObject* boss = tl::Instantiate(ReadJson(PrefabSource(key)), nullptr, &problems);
+    ASSERT_NE(boss, nullptr) << key;
+    for (const auto& p : problems) ADD_FAILURE() << key << ": " << p;
+    auto* part = boss->GetComponent<SpawnableObjectBoss>();
+    ASSERT_NE(part, nullptr) << key;
+    EXPECT_EQ(part->currentSpawnType, SpawnObjectType::BOSS) << key;
+    ASSERT_TRUE(part->stopPosTrans && part->bossPosTrans) << key;
+    EXPECT_FALSE(part->GetBossParentGO()->activeSelf()) << key << ": the body shows on arrival";
+  }
+}
+
+TEST_F(ShippedWorld, InOnlyBossModeEveryBossLetsTheWorldGoAndTheCoinsPartFollows) {
+  hub->playerDirection = 1;
+  hub->onlyBossMode = true;  // the debug switches: three parts, a boss, a coins part, again;
+  hub->hasCollision = true;  // and endless life, so every boss plays its whole cycle
+  surfer.player = tl::CreateGameObject("Surfer")->transform();
+  surfer.player->SetPosition({0.f, 50.f, 0.f});  // out of the pickups' reach
+  const tl::json scene = ReadJson(kContent / "resources/scenes/game.json");
+  tl::json world = tl::json::object();
+  world["roots"] = tl::json::array({*FindRoot(scene, "LevelDataManager")});
+  tl::InstantiateScene(world, *engine.scenes().GetActiveScene(), nullptr);
+  Frames(1);
+  LevelDataManager* level = LevelDataManager::Instance;
+  ASSERT_NE(level, nullptr);
+  LevelRandom::Install(nullptr);
+  level->OnGameSceneEvent(ScreenLoadEnum::Game);
+  level->OnIntroReleased();
+  hub->playerSpeed = 12.f;
+  int waited = 0, longestWait = 0, wait = 0;
+  for (int second = 0; second < 240; ++second) {
+    Seconds(1.f);
+    wait = level->ObstacleMovmentCase() == MovmentCaseType::WAIT_FOR_BOSS ? wait + 1 : 0;
+    waited += wait == 1;
+    longestWait = std::max(longestWait, wait);
+  }
+  const auto count = [this](const std::string& prefix) {
+    return std::count_if(made.begin(), made.end(), [&](const std::string& k) { return k.starts_with(prefix); });
+  };
+  EXPECT_GE(count("level/bosses/"), 3) << "bosses came one after another";
+  EXPECT_GE(waited, 3) << "each stopped the world";
+  EXPECT_LT(longestWait, 40) << "and let it go again";
+  EXPECT_GE(count("level/parts/coins"), count("level/bosses/") - 1) << "a coins part after each boss";
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

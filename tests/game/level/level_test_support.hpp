@@ -67,7 +67,11 @@ struct FakeSurfer : ISurfer {
     log.push_back(acceptFlyBoard ? "surfer fly board" : "surfer refuses fly board");
     return acceptFlyBoard;
   }
-  void FallStateSwitch() override {}
+  void FallStateSwitch() override {
+    log.push_back("surfer falls");
+    state = PlayerState::FALL;
+  }
+  void CacheStateOnFall() override { log.push_back("surfer caches its state"); }
   void ToggleOnPowerUpCollected(PowerUpType, bool on) override {
     log.push_back(std::string("surfer magnet ") + (on ? "on" : "off"));
   }
