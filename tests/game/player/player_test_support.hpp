@@ -80,6 +80,8 @@ struct RecordingRun : IRunWorld, IRunParticles, IScorePopup, IMissionReports, IS
   MovmentCaseType ObstacleMovmentCase() const override { return movement; }
   void OnIntroReleased() override { log.push_back("world intro released"); }
   void SetEnergyDistance(float d, float t) override { log.push_back("world energy " + Num(d) + " " + Num(t)); }
+  void OnStuntButtonClick() override { log.push_back("world stunt paid"); }
+  PlayerState GetPlayerState() const override { return lastState; }
   void ToggleMagnetPowerUp(bool on) override { log.push_back(std::string("magnet ") + (on ? "on" : "off")); }
   void RunDust(bool on) override { log.push_back(std::string("dust ") + (on ? "on" : "off")); }
   void SkateSpark(bool on) override { log.push_back(std::string("sparks ") + (on ? "on" : "off")); }
@@ -102,6 +104,7 @@ struct RecordingRun : IRunWorld, IRunParticles, IScorePopup, IMissionReports, IS
 
   Lines& log;
   MovmentCaseType movement = MovmentCaseType::MOVING;
+  PlayerState lastState = PlayerState::SURF;
   float bar = 0.f;
 };
 
