@@ -68,10 +68,15 @@ struct RecordingAnimator : SurferAnimator {
   void ResetTrigger(const std::string& n) override { log.push_back(who + " reset " + n); }
   void SetBool(const std::string& n, bool v) override { log.push_back(who + " bool " + n + (v ? " true" : " false")); }
   void SetInteger(const std::string& n, int v) override { log.push_back(who + " int " + n + " " + std::to_string(v)); }
-  bool IsInTransition(int) const override { return false; }
-  float NormalizedTime(int) const override { return 0.f; }
+  bool IsInTransition(int) const override { return inTransition; }
+  float NormalizedTime(int) const override { return normalizedTime; }
+  bool IsInState(int, const std::string& name) const override { return name == state; }
   Lines& log;
   std::string who;
+  /// What layer 0 plays, as a test sets it.
+  std::string state;
+  float normalizedTime = 0.f;
+  bool inTransition = false;
 };
 
 /// Every run service the surfer calls, recording the calls.
