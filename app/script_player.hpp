@@ -60,6 +60,8 @@ class ScriptPlayer {
     /// The screen point (px) of an object, for `tap`.
     std::function<std::optional<glm::vec2>(GameObject*)> locate;
     std::function<void()> quit;
+    /// Sets the run's stunt bar (0 to 1) as ridden distance would; false when no run has one.
+    std::function<bool(float)> stuntEnergy;
   };
 
   /// Parses a script; false with `error` (naming the line) for a malformed one.

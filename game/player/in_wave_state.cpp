@@ -25,7 +25,8 @@ constexpr float kLeanFraction = 5.f, kNoseLeanFraction = 1.1f, kStanceLeanFracti
 constexpr float kLeanDone = 0.5f;  // degrees from upright that end the first lean phase
 
 float Direction() { return GameManager::instance && GameManager::instance->playerDirection < 0 ? -1.f : 1.f; }
-bool InTutorial() { return GameManager::instance && GameManager::instance->isOnBoarding; }
+// The tutorial's popups and steps belong to a run it guides; a first run without one is a normal run.
+bool InTutorial() { return GameManager::instance && GameManager::instance->TutorialGuidesRun(); }
 
 /// An angle as the signed difference from 0, in (−180, 180].
 float Signed(float degrees) { return SmoothDamp::DeltaAngle(0.f, degrees); }
@@ -80,6 +81,7 @@ void InWaveState::EnterState() {
     }
     isTubeRideOver = false;
     restrictTubeRideMovement = true;
+    firstTubeStep_ = true;
     waveSentBack_ = false;
     _ctx.StopRoutine(unRestrictMovement);
     unRestrictMovement = _ctx.StartRoutine(EndOfTube());
@@ -284,6 +286,10 @@ void InWaveState::TubeRideStep(Response response) {
   const float dt = tl::Time::fixedDeltaTime();
   auto damp = [&] { rb.SetVelocity(SmoothDamp::Vector(rb.velocity(), glm::vec2(0.f), refVelocity, _ctx.ResponseTime(), dt)); };
   const float y = _ctx.transform()->position().y;
+  // Standing still means the body came into this step stopped; the pushes and dampings below may
+  // themselves land on exactly zero, which is not being stuck. The entry's own stop does not count.
+  const bool stoppedBefore = rb.velocity().y == 0.f && !firstTubeStep_;
+  firstTubeStep_ = false;
   if (y >= 0.f) {
     rb.AddImpulse({0.f, _ctx.ImpulseValue() * kHighImpulse});
     if (rb.velocity().y > 0.f) damp();
@@ -298,7 +304,7 @@ void InWaveState::TubeRideStep(Response response) {
     tubeRideScore = std::min(tubeRideScore + dt, kMaxTubeSeconds);
     score = TubeScore(_ctx.stuntScore, tubeRideScore);
   }
-  if (rb.velocity().y == 0.f || y <= kCaughtY) {
+  if (stoppedBefore || y <= kCaughtY) {
     Caught();
     return;
   }
@@ -360,7 +366,7 @@ void InWaveState::ExitState() {
     RunHooks::StuntSelection().OnStuntCompleted();
   }
   tubeSubscription_ = {};
-  if (GameManager* hub = GameManager::instance; hub && hub->isOnBoarding) {
+  if (GameManager* hub = GameManager::instance; hub && hub->TutorialGuidesRun()) {
     hub->onBoardingStatus = OnBoardStatus::InWaveCompleted;
   } else {
     PlayerStateMachine::Show(_ctx.scoreVfx, true);

@@ -85,5 +85,6 @@ class InWaveState : public PlayerBaseState {
   tl::RoutineHandle unRestrictMovement, switchSurf, noseRideHold_;
   bool noseRideHoldStarted_ = false;
   bool caught_ = false;
+  bool firstTubeStep_ = false;
   bool waveSentBack_ = true;
 };

@@ -66,7 +66,8 @@ void StuntButton::ShowPicture() {
   tl::UiImage* picture = spriteImage.Get();
   if (!picture || _stunData.empty()) return;
   const StuntData& entry = _stunData[std::clamp(_currentStuntId, 0, static_cast<int>(_stunData.size()) - 1)];
-  picture->SetSpriteKey(entry.stuntSprite);
+  picture->gameObject()->SetActive(true);
+  if (picture->spriteKey() != entry.stuntSprite) picture->SetSpriteKey(entry.stuntSprite);
 }
 
 void StuntButton::SetInteractable(bool on) {

@@ -205,6 +205,22 @@ TEST_F(InWave, ACaughtTubeFallsPaysWhatItScoredAndLeavesTheButtonsReadyForAConti
   EXPECT_TRUE(machine->isInWaveStuntCollected);
 }
 
+TEST_F(InWave, ATubeRiderStoppedByItsOwnPushIsNotCaughtButOneStandingStillIs) {
+  Make();
+  RideIntoTheZone(Stunt::TUBERIDE, 0.2f);
+  machine->joystickOverride = 1.f;
+  // At the top the state pushes down by 1.25 × the impulse: from this speed it lands on exactly 0.
+  physics->v = {0.f, 0.45f * 1.25f};
+  Frames(2);
+  EXPECT_EQ(machine->CurrentPlayerState(), PlayerState::INWAVESTATE);
+  // A body that comes into a step stopped is stuck in the lip.
+  physics->SetPosition({1.5f, -2.f});
+  machine->joystickOverride = 0.f;
+  physics->v = {0.f, 0.f};
+  machine->FixedUpdate();
+  EXPECT_EQ(machine->CurrentPlayerState(), PlayerState::FALL);
+}
+
 TEST_F(InWave, AShieldTakesTheHitAndTheObstacleStaysSolidWithoutOneTheTrickFallsThroughItsExit) {
   Make();
   RideIntoTheZone(Stunt::CARVE);
