@@ -45,8 +45,8 @@ class StuntsEndToEnd : public e2e::ServerFixture {
   /// The lines that wait for the trick's end and check its popup.
   static std::string Scored(const std::string& name, const std::string& score) {
     return "wait_until state SURF 12s\n"
-           "expect text " + std::string(kPopup) + "Name " + name + "\n"
-           "expect text " + std::string(kPopup) + "Score " + score + "\n";
+           "expect text " + std::string(kPopup) + "Name/Label " + name + "\n"
+           "expect text " + std::string(kPopup) + "Score/Label " + score + "\n";
   }
 };
 
