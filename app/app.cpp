@@ -200,7 +200,12 @@ void RegisterScriptChecks() {
         {"coins", [hub] { return static_cast<double>(hub->InGameCoinsCollected()); }},
         {"multiplier", [hub] { return static_cast<double>(hub->InGameScoreMultiplier()); }},
         {"speed", [hub] { return static_cast<double>(hub->playerSpeed); }},
-        {"rideTime", [hub] { return static_cast<double>(hub->inGameRideTime); }}};
+        {"rideTime", [hub] { return static_cast<double>(hub->inGameRideTime); }},
+        {"height", [hub] {
+           ISurfer* surfer = hub->playerStateMachine.Get();
+           tl::Transform* t = surfer ? surfer->playerTransform() : nullptr;
+           return t ? static_cast<double>(t->position().y) : 0.0;
+         }}};
     const auto value = values.find(args[0]);
     char* end = nullptr;
     const double number = std::strtod(args[2].c_str(), &end);
@@ -460,6 +465,11 @@ int App::Impl::Start() {
       }
     }
     return "the theme has no boss \"" + name + "\"";
+  };
+  hooks.stuntEnergy = [](float value) {
+    IStuntSelector* bar = GameManager::instance ? GameManager::instance->stuntSelection.Get() : nullptr;
+    if (bar) bar->SetEnergySliderValue(value);
+    return bar != nullptr;
   };
   hooks.screenshot = [this](const std::string& path) -> std::string {
     auto err = renderer->SaveScreenshotPng(path);

@@ -46,6 +46,7 @@ namespace {
 const std::map<std::string, int> kArity = {
     {"wait", 1}, {"wait_s", 1}, {"down", 2}, {"up", 2}, {"click", 2}, {"tap", 1}, {"choose", 2}, {"press", 1}, {"release", 1},
     {"hide", 1}, {"set", 2}, {"back", 0}, {"theme", 1}, {"boss", 1},
+    {"stunt_energy", 1},
     {"text", -1}, {"type_file", 1}, {"key", 1}, {"screenshot", 1}, {"expect", -2}, {"wait_until", -2}, {"quit", 0}};
 
 bool ParseFloat(const std::string& s, float& out) {
@@ -88,7 +89,8 @@ bool ScriptPlayer::Load(const std::string& text, std::string& error) {
       return false;
     }
     float f;
-    if ((c.verb == "wait" || c.verb == "wait_s" || c.verb == "key" || c.verb == "down" || c.verb == "up" || c.verb == "click")) {
+    if ((c.verb == "wait" || c.verb == "wait_s" || c.verb == "key" || c.verb == "down" || c.verb == "up" || c.verb == "click" ||
+         c.verb == "stunt_energy")) {
       for (auto& a : c.args) {
         if (!ParseFloat(a, f)) {
           error = "line " + std::to_string(number) + ": \"" + a + "\" is not a number";
@@ -182,6 +184,8 @@ bool ScriptPlayer::Execute(const ScriptCommand& c, const Hooks& hooks, bool afte
   } else if (c.verb == "boss") {
     const std::string error = hooks.boss ? hooks.boss(c.args[0]) : "bosses cannot be chosen here";
     if (!error.empty()) return fail(error);
+  } else if (c.verb == "stunt_energy") {
+    if (!hooks.stuntEnergy || !hooks.stuntEnergy(std::stof(c.args[0]))) return fail("the run has no stunt bar");
   } else if (c.verb == "back") {
     in->PressBackKey();
   } else if (c.verb == "text") {

@@ -80,6 +80,8 @@ class ScriptPlayer {
     std::function<std::string(const std::string& name)> theme;
     /// Lays only the boss whose template key ends in `name` from now on; returns an error text or "".
     std::function<std::string(const std::string& name)> boss;
+    /// Sets the run's stunt bar (0 to 1) as ridden distance would; false when no run has one.
+    std::function<bool(float)> stuntEnergy;
   };
 
   /// Parses a script; false with `error` (naming the line) for a malformed one.

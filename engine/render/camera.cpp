@@ -62,8 +62,8 @@ glm::mat4 Camera::worldToScreenMatrix() const {
     view = glm::inverse(glm::translate(glm::mat4(1.f), t->position()) * glm::mat4_cast(t->rotation()));
   }
   glm::mat4 toScreen(1.f);
-  toScreen[0][0] = ppu;
-  toScreen[1][1] = -ppu;
+  toScreen[0][0] = ppu * projectionScale.x;
+  toScreen[1][1] = -ppu * projectionScale.y;
   toScreen[3] = {r.x + r.w / 2, r.y + r.h / 2, 0, 1};
   return toScreen * view;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/component.hpp"
@@ -31,6 +32,9 @@ class Camera : public Component {
   float depth = 0;              // cameras draw in ascending depth
   std::uint32_t cullingMask = 0xFFFFFFFFu;  // bit n draws objects of layer n
   RectF rect{0, 0, 1, 1};       // viewport, normalised, origin at the bottom-left of the screen
+  /// Scales the view about its centre after the camera's own transform: −1 on an axis mirrors the
+  /// picture on that axis (the view's bounds stay the same).
+  glm::vec2 projectionScale{1.f, 1.f};
 
   /// The enabled camera tagged "MainCamera" in the loaded scenes (lowest depth first), or null.
   static Camera* main();

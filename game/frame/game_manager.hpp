@@ -182,6 +182,8 @@ class GameManager : public tl::Component {
   // Operations.
   bool HasEnoughCoins(int amount) const;
   bool HasEnoughEnergy(int amount) const;
+  /// A first run counts as the tutorial only while a tutorial in the game scene guides it.
+  bool TutorialGuidesRun() const { return isOnBoarding && runTutorial && runTutorial->IsGuidingRun(); }
   /// Builds the selected character in the lobby, then shows the main menu and runs `action`.
   void StartPlayer(std::function<void()> action = nullptr);
   /// Downloads the profile picture `key`; calls back on success only.

@@ -130,6 +130,10 @@ class IRunWorld {
   virtual void OnIntroReleased() = 0;
   /// The stunt bar's distance counter and its next target, rewritten by a fall after a continue.
   virtual void SetEnergyDistance(float distanceCovered, float target) = 0;
+  /// A stunt button was paid for: the bar's distance counter restarts from the bar's new value.
+  virtual void OnStuntButtonClick() = 0;
+  /// The last player state the world received.
+  virtual PlayerState GetPlayerState() const = 0;
 };
 
 /// The effects that follow the surfer during a run.

@@ -28,6 +28,8 @@ struct NoWorld : IRunWorld {
   MovmentCaseType ObstacleMovmentCase() const override { return MovmentCaseType::MOVING; }
   void OnIntroReleased() override { missing.Note(); }
   void SetEnergyDistance(float, float) override { missing.Note(); }
+  void OnStuntButtonClick() override { missing.Note(); }
+  PlayerState GetPlayerState() const override { return missing.Note(), PlayerState::INTRO; }
 };
 
 struct NoParticles : IRunParticles {

@@ -119,7 +119,7 @@ class LevelDataManager : public tl::Component, public IRunWorld, public ILevelDa
   tl::Transform* GetMyTrans() const { return _myTransform.Get(); }
   glm::vec3 GetMyPosition() const;
 
-  void OnStuntButtonClick();
+  void OnStuntButtonClick() override;
   void ResetOnBoardingCompletion();
   void Reset();
   /// The game-scene event: reset, then add (Game) or remove (MainMenu, Restart) the run subscriptions.

@@ -31,12 +31,15 @@ void CheckDirectionForZDepth::OnUpdate(float) {
   if (!holder || !parent) return;
   glm::vec3 left3 = transform()->TransformDirection({-1.f, 0.f, 0.f});
   glm::vec2 itemInWorldDir(left3.x, left3.y);
-  glm::vec3 h = holder->position();
-  glm::vec2 toHolder = glm::vec2(h) - glm::vec2(transform()->localPosition());
+  // Both ends of the test are world positions: the parts scroll, so the object's local position
+  // says nothing about where it is.
+  const glm::vec3 h = holder->position();
+  const glm::vec3 here = transform()->position();
+  const glm::vec2 toHolder = glm::vec2(h) - glm::vec2(here);
   glm::vec2 u = glm::length(toHolder) > 0.f ? glm::normalize(toHolder) : glm::vec2(0.f);
   playerDistance = glm::distance(u, itemInWorldDir);
-  if (playerDistance > kNearMin && playerDistance < kNearMax && glm::dot(glm::vec2(h), itemInWorldDir) > 0.f) {
+  if (playerDistance > kNearMin && playerDistance < kNearMax && glm::dot(toHolder, itemInWorldDir) > 0.f) {
     glm::vec3 p = parent->position();
-    parent->SetPosition({p.x, p.y, h.y > transform()->position().y ? kFrontZ : 0.f});
+    parent->SetPosition({p.x, p.y, h.y > here.y ? kFrontZ : 0.f});
   }
 }

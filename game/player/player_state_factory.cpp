@@ -2,6 +2,7 @@
 
 #include "game/player/fall_state.hpp"
 #include "game/player/fly_board_state.hpp"
+#include "game/player/in_wave_state.hpp"
 #include "game/player/intro_state.hpp"
 #include "game/player/run_state.hpp"
 #include "game/player/skid_state.hpp"
@@ -26,4 +27,4 @@ RunState& PlayerStateFactory::Run() { return Make(_runState, _ctx, *this); }
 SkidState& PlayerStateFactory::Skid() { return Make(_skidState, _ctx, *this); }
 FallState& PlayerStateFactory::Fall() { return Make(_fallState, _ctx, *this); }
 FlyBoardState& PlayerStateFactory::FlyBoard() { return Make(_flyBoardState, _ctx, *this); }
-PlayerBaseState* PlayerStateFactory::InWaveState() { return nullptr; }
+InWaveState& PlayerStateFactory::InWave() { return Make(_inWaveState, _ctx, *this); }

@@ -10,6 +10,7 @@ class RunState;
 class SkidState;
 class FallState;
 class FlyBoardState;
+class InWaveState;
 
 /// Makes each state of the surfer once, on first request, and hands out the same object ever after.
 class PlayerStateFactory {
@@ -24,8 +25,7 @@ class PlayerStateFactory {
   SkidState& Skid();
   FallState& Fall();
   FlyBoardState& FlyBoard();
-  /// The in-wave tricks' state; null while this build has no in-wave tricks.
-  PlayerBaseState* InWaveState();
+  InWaveState& InWave();
 
  private:
   PlayerStateMachine& _ctx;
@@ -36,4 +36,5 @@ class PlayerStateFactory {
   std::unique_ptr<SkidState> _skidState;
   std::unique_ptr<FallState> _fallState;
   std::unique_ptr<FlyBoardState> _flyBoardState;
+  std::unique_ptr<InWaveState> _inWaveState;
 };

@@ -29,6 +29,7 @@
 #include "game/player/check_direction_for_z_depth.hpp"
 #include "game/player/fall_state.hpp"
 #include "game/player/fly_board_state.hpp"
+#include "game/player/in_wave_state.hpp"
 #include "game/player/intro_state.hpp"
 #include "game/frame/run_hooks.hpp"
 #include "game/player/player_state_factory.hpp"
@@ -146,7 +147,7 @@ void PlayerStateMachine::Awake() {
   _states = std::make_unique<PlayerStateFactory>(*this);
   for (PlayerBaseState* s : std::initializer_list<PlayerBaseState*>{
            &_states->Intro(), &_states->Surf(), &_states->Run(), &_states->Stunt(), &_states->Fall(),
-           &_states->Skid(), &_states->FlyBoard()}) {
+           &_states->Skid(), &_states->FlyBoard(), &_states->InWave()}) {
     s->InitializeState();
   }
   _currentState = &_states->Intro();
@@ -285,7 +286,10 @@ tl::Transform* PlayerStateMachine::BoardSeat() const {
   return board && board->childCount() > 0 ? board->GetChild(0) : board;
 }
 
-StuntCurves* PlayerStateMachine::Curves() const { return curves_.Get(); }
+StuntCurves* PlayerStateMachine::Curves() const {
+  if (!curves_) curves_ = GetComponent<StuntCurves>();
+  return curves_.Get();
+}
 
 void PlayerStateMachine::SetCustomStunt(Stunt stunt) {
   _customStunt = stunt;
@@ -312,7 +316,7 @@ PlayerBaseState* PlayerStateMachine::CachedStateOnFall() const {
 void PlayerStateMachine::SetCachedStateOnFall(PlayerBaseState* state) {
   if (!_states) return;
   const bool resumable = state && state != &_states->Stunt() && state != &_states->Fall() &&
-                         state != _states->InWaveState();
+                         state != &_states->InWave();
   cachedStateForRespawn = resumable ? state : &_states->Surf();
 }
 
@@ -428,16 +432,7 @@ tl::Routine PlayerStateMachine::InWaveEntryAfterDelay() {
   co_await tl::WaitForSeconds{kInWaveEntryDelay};
   inWaveEntryScheduled_ = false;
   if (_currentState == &_states->Fall() || !isInWaveStuntCollected) co_return;
-  PlayerBaseState* inWave = _states->InWaveState();
-  if (!inWave) {
-    static bool warned = false;
-    if (!warned) {
-      warned = true;
-      tl::Log::Warn("the surfer has no in-wave tricks in this build; the booked wave stunt waits out its window");
-    }
-    co_return;
-  }
-  ForceSwitch(*inWave);
+  ForceSwitch(_states->InWave());
 }
 
 void PlayerStateMachine::UpdateEel() {
@@ -697,6 +692,15 @@ void PlayerStateMachine::PlayNextVoiceLine(const std::vector<int>& male, int& ro
   if (lines.empty()) return;
   index = (index + 1) % static_cast<int>(lines.size());
   PlaySound(static_cast<SoundType>(lines[index]));
+}
+
+void PlayerStateMachine::FollowTrails() {
+  const float y = transform()->position().y + SurfState::kTrailLift;
+  for (tl::GameObject* trail : {surfTrails.Get(), sideTrails.Get()}) {
+    if (!trail) continue;
+    glm::vec3 p = trail->transform()->position();
+    trail->transform()->SetPosition({p.x, y, SurfState::kTrailZ});
+  }
 }
 
 void PlayerStateMachine::Show(const tl::Ref<tl::GameObject>& object, bool show) {

@@ -206,6 +206,8 @@ class PlayerStateMachine : public tl::Component, public ISurfer {
   /// The next voice line of `male` or `female` for the selected character's gender, advancing `round`
   /// or `femaleRound` (each wraps at its list's length); an empty list plays nothing.
   void PlayNextVoiceLine(const std::vector<int>& male, int& round, const std::vector<int>& female, int& femaleRound);
+  /// The surf and side trails keep their x and follow the surfer's height, in front of the wave.
+  void FollowTrails();
   /// Shows a state's effect object (null-safe).
   static void Show(const tl::Ref<tl::GameObject>& object, bool show);
   /// The game camera's shake of a hit or a fall.
@@ -250,7 +252,7 @@ class PlayerStateMachine : public tl::Component, public ISurfer {
   std::unique_ptr<SurferPhysics> physics_;
   std::array<AnimatorParams, kSurferAnimCount> sceneAnimators_;
   std::array<SurferAnimator*, kSurferAnimCount> animatorOverrides_{};
-  tl::Ref<StuntCurves> curves_;
+  mutable tl::Ref<StuntCurves> curves_;
   tl::Ref<CharacterRefTransHolder> characterRef;
   /// Still inside an in-wave zone (the zone timer's own flag resets when the timer completes).
   bool insideInWaveZone_ = false;

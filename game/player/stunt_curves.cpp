@@ -1,6 +1,7 @@
 #include "game/player/stunt_curves.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/clock.hpp"
 #include "engine/prefab/component_registry.hpp"
@@ -17,32 +18,50 @@ float StuntCurve::Evaluate(float t) const {
   return span > 0.f ? a.y + (b.y - a.y) * (t - a.x) / span : b.y;
 }
 
+float StuntCurve::EvaluateLooped(float t) const {
+  if (keys.empty()) return 0.f;
+  const float period = keys.back().x;
+  if (period <= 0.f) return keys.back().y;
+  const float wrapped = std::fmod(t, period);
+  return Evaluate(wrapped < 0.f ? wrapped + period : wrapped);
+}
+
+bool ReadCurve(const nlohmann::json& j, StuntCurve& out, std::string& error) {
+  StuntCurve curve;
+  if (!j.is_array()) {
+    error = "a curve is a list of [t, value] keys";
+    return false;
+  }
+  for (const auto& k : j) {
+    if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !k[1].is_number()) {
+      error = "a curve key is [t, value]";
+      return false;
+    }
+    curve.keys.push_back({k[0].get<float>(), k[1].get<float>()});
+  }
+  std::stable_sort(curve.keys.begin(), curve.keys.end(), [](auto& a, auto& b) { return a.x < b.x; });
+  out = std::move(curve);
+  return true;
+}
+
+nlohmann::json WriteCurve(const StuntCurve& curve) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& k : curve.keys) out.push_back({k.x, k.y});
+  return out;
+}
+
+void from_json(const nlohmann::json& j, StuntCurve& curve) {
+  std::string error;
+  if (!ReadCurve(j, curve, error)) throw nlohmann::json::other_error::create(501, error, &j);
+}
+
+void to_json(nlohmann::json& j, const StuntCurve& curve) { j = WriteCurve(curve); }
+
 namespace {
 void CurveField(tl::FieldSet<StuntCurves>& f, const char* name, StuntCurve StuntCurves::*member) {
   f.Custom(
-      name,
-      [member](StuntCurves& c, const tl::json& j, std::string& error) {
-        StuntCurve curve;
-        if (!j.is_array()) {
-          error = "a curve is a list of [t, degrees] keys";
-          return false;
-        }
-        for (const auto& k : j) {
-          if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !k[1].is_number()) {
-            error = "a curve key is [t, degrees]";
-            return false;
-          }
-          curve.keys.push_back({k[0].get<float>(), k[1].get<float>()});
-        }
-        std::stable_sort(curve.keys.begin(), curve.keys.end(), [](auto& a, auto& b) { return a.x < b.x; });
-        c.*member = std::move(curve);
-        return true;
-      },
-      [member](const StuntCurves& c) {
-        tl::json out = tl::json::array();
-        for (const auto& k : (c.*member).keys) out.push_back({k.x, k.y});
-        return out;
-      });
+      name, [member](StuntCurves& c, const tl::json& j, std::string& error) { return ReadCurve(j, c.*member, error); },
+      [member](const StuntCurves& c) { return WriteCurve(c.*member); });
 }
 }  // namespace
 

@@ -1,5 +1,8 @@
 #pragma once
+#include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <glm/vec2.hpp>
 
@@ -15,7 +18,14 @@ class FieldSet;
 struct StuntCurve {
   std::vector<glm::vec2> keys;
   float Evaluate(float t) const;
+  /// Reads `t` on a curve that repeats every (last key's t) units.
+  float EvaluateLooped(float t) const;
 };
+/// A curve in a document: a list of [t, value] keys, in any order.
+bool ReadCurve(const nlohmann::json& j, StuntCurve& curve, std::string& error);
+nlohmann::json WriteCurve(const StuntCurve& curve);
+void from_json(const nlohmann::json& j, StuntCurve& curve);
+void to_json(nlohmann::json& j, const StuntCurve& curve);
 
 /// The curves every stunt is posed from, each mapping the stunt clock to an angle in degrees.
 class StuntCurves : public tl::Component {

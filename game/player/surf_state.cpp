@@ -22,17 +22,17 @@ void SetOnBoarding(OnBoardStatus status) {
 
 void SurfState::InitializeState() {
   const bool right = !GameManager::instance || GameManager::instance->playerDirection > 0;
-  topTilt = right ? glm::vec3(23, 0, 13) : glm::vec3(23, 0, 347);
-  topMove = right ? glm::vec3(345, 358, 10) : glm::vec3(11, 0, -12);
-  bottomTilt = glm::vec3(310, 0, 0);
-  bottomMove = right ? glm::vec3(349, 0, 348) : glm::vec3(345, 358, 10);
+  attitude.topTilt = right ? glm::vec3(23, 0, 13) : glm::vec3(23, 0, 347);
+  attitude.topMove = right ? glm::vec3(345, 358, 10) : glm::vec3(11, 0, -12);
+  attitude.bottomTilt = glm::vec3(310, 0, 0);
+  attitude.bottomMove = right ? glm::vec3(349, 0, 348) : glm::vec3(345, 358, 10);
 }
 
 void SurfState::EnterState() {
   // The trail keeps playing through in-wave tricks, so a loop already running is not doubled.
   if (!playSound) playSound = _ctx.PlaySound(SoundType::SurfWaveTrail, true);
   GameManager::OnPlayerStateEvent.Raise(PlayerState::SURF);
-  turnTimeTop = turnTimeBottom = 0.f;
+  attitude.turnTimeTop = attitude.turnTimeBottom = 0.f;
   if (tl::Transform* holder = _ctx.CharacterBaseHolder()) goingDownAngle = holder->eulerAngles();
   Damp(kEntryDampSeconds);
   SurferAnimator& anim = _ctx.PlayerAnim();
@@ -57,7 +57,7 @@ void SurfState::ResponseState(Response response) {
     if (holder) goingDownAngle = holder->eulerAngles();
     anim.ResetTrigger("SurfDown");
     anim.SetTrigger("SurfUp");
-    turnTimeBottom = 0.f;
+    attitude.turnTimeBottom = 0.f;
     _ctx.Anim(SurferAnim::SideWave).SetBool("Play", true);
     SetOnBoarding(OnBoardStatus::Tap);
   } else if (response == Response::Release) {
@@ -65,7 +65,7 @@ void SurfState::ResponseState(Response response) {
     if (holder) goingUpAngle = holder->eulerAngles();
     anim.ResetTrigger("SurfUp");
     anim.SetTrigger("SurfDown");
-    turnTimeTop = 0.f;
+    attitude.turnTimeTop = 0.f;
     _ctx.Anim(SurferAnim::SideWave).SetBool("Play", false);
     SetOnBoarding(OnBoardStatus::Release);
   }
@@ -73,25 +73,9 @@ void SurfState::ResponseState(Response response) {
 
 void SurfState::UpdateState(Response response) {
   if (CheckSwitchStates()) return;
-  const float dt = tl::Time::deltaTime();
-  glm::vec3 target;
-  if (response == Response::Tap) {
-    turnTimeTop += dt;
-    target = turnTimeTop < kTopTiltSeconds ? topTilt : topMove;
-  } else {
-    turnTimeBottom += dt;
-    target = turnTimeBottom < kBottomTiltSeconds ? bottomTilt : bottomMove;
-  }
-  tempAngle.x = SmoothDamp::Angle(tempAngle.x, target.x, v_x, _ctx.TiltDuration(), dt);
-  tempAngle.y = SmoothDamp::Angle(tempAngle.y, target.y, v_y, _ctx.TiltDuration(), dt);
-  tempAngle.z = SmoothDamp::Angle(tempAngle.z, target.z, v_z, _ctx.TiltDuration(), dt);
-  if (tl::Transform* holder = _ctx.CharacterBaseHolder()) holder->SetEulerAngles(tempAngle);
-  const float y = _ctx.transform()->position().y + kTrailLift;
-  for (tl::GameObject* trail : {_ctx.surfTrails.Get(), _ctx.sideTrails.Get()}) {
-    if (!trail) continue;
-    glm::vec3 p = trail->transform()->position();
-    trail->transform()->SetPosition({p.x, y, kTrailZ});
-  }
+  const glm::vec3 angles = attitude.Step(response, _ctx.TiltDuration(), tl::Time::deltaTime());
+  if (tl::Transform* holder = _ctx.CharacterBaseHolder()) holder->SetEulerAngles(angles);
+  _ctx.FollowTrails();
 }
 
 bool SurfState::CheckSwitchStates() {

@@ -4,6 +4,7 @@
 
 #include "game/audio/sound_effect.hpp"
 #include "game/player/player_base_state.hpp"
+#include "game/player/surfer_attitude.hpp"
 
 /// Riding the face of the wave: holding the control pushes the surfer up, letting go lets it drop,
 /// each with a velocity damping that makes the turn crisp; the character tilts toward one of four
@@ -12,7 +13,6 @@ class SurfState : public PlayerBaseState {
  public:
   static constexpr float kFastFall = -8.f;          // world units/s: below it only damping acts
   static constexpr float kReleaseForceShare = 0.6f;  // of the impulse while let go
-  static constexpr float kTopTiltSeconds = 0.6f, kBottomTiltSeconds = 0.4f;
   static constexpr float kEntryDampSeconds = 0.015f;
   static constexpr float kTrailLift = 0.12f, kTrailZ = -5.f;
 
@@ -27,16 +27,13 @@ class SurfState : public PlayerBaseState {
   void CollisionEnterState(const tl::Collision2D& collision) override;
   void ExitState() override;
 
-  // Attitude targets (Euler degrees), by the side of the wave.
-  glm::vec3 topMove{0.f}, topTilt{0.f}, bottomMove{0.f}, bottomTilt{0.f};
-  glm::vec3 tempAngle{0.f};
+  /// The attitude targets by the side of the wave, the damped attitude and the turn clocks.
+  SurferAttitude attitude;
   float initialDownVelocity = 0.f, initialUpVelocity = 0.f;
   glm::vec3 goingDownAngle{0.f}, goingUpAngle{0.f};
-  float turnTimeTop = 0.f, turnTimeBottom = 0.f;
 
  private:
   void Damp(float smoothTime);
   glm::vec2 refVelocity{0.f};
-  float v_x = 0.f, v_y = 0.f, v_z = 0.f;
   Quillmere::AudioPooling::SoundEffectHandle playSound;
 };

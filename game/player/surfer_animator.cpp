@@ -31,3 +31,8 @@ float AnimatorParams::NormalizedTime(int layer) const {
   tl::Animator* a = animator_.Get();
   return a ? a->GetCurrentAnimatorStateInfo(layer).normalizedTime : 0.f;
 }
+
+bool AnimatorParams::IsInState(int layer, const std::string& state) const {
+  tl::Animator* a = animator_.Get();
+  return a && a->GetCurrentAnimatorStateInfo(layer).IsName(state);
+}

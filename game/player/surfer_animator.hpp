@@ -19,6 +19,8 @@ class SurferAnimator {
   virtual bool IsInTransition(int layer) const = 0;
   /// The current animation's normalized time on `layer` (1 = one play through).
   virtual float NormalizedTime(int layer) const = 0;
+  /// Whether the current state of `layer` is the one named `state`.
+  virtual bool IsInState(int layer, const std::string& state) const { return false; }
 };
 
 /// `SurferAnimator` over an engine animator; does nothing while the animator is missing.
@@ -35,6 +37,7 @@ class AnimatorParams : public SurferAnimator {
   void SetInteger(const std::string& name, int value) override;
   bool IsInTransition(int layer) const override;
   float NormalizedTime(int layer) const override;
+  bool IsInState(int layer, const std::string& state) const override;
 
  private:
   tl::Ref<tl::Animator> animator_;

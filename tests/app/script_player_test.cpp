@@ -205,6 +205,8 @@ TEST(ScriptPlayerTest, SetAppliesARegisteredSettingAndFailsOnAnUnknownOneOrARefu
     EXPECT_EQ(player.error(), c.error);
   }
   EXPECT_EQ(applied, "12");
+}
+
 TEST(ScriptPlayerTest, ThemeAndBossHandTheirNameToTheGameAndItsRefusalEndsTheScript) {
   tl::Input input;
   ScriptPlayer::Hooks hooks;
@@ -224,6 +226,30 @@ TEST(ScriptPlayerTest, ThemeAndBossHandTheirNameToTheGameAndItsRefusalEndsTheScr
   EXPECT_FALSE(player.BeforeFrame(hooks, 1.f / 60.f));
   EXPECT_EQ(asked, (std::vector<std::string>{"theme Dusk", "boss kraken", "theme Noon"}));
   EXPECT_EQ(player.error(), "script line 3 (theme): no theme named \"Noon\"");
+}
+
+TEST(ScriptPlayerTest, StuntEnergySetsTheRunsBarAndFailsWithoutARun) {
+  tl::Input input;
+  ScriptPlayer::Hooks hooks;
+  hooks.input = &input;
+  std::vector<float> bar;
+  hooks.stuntEnergy = [&](float v) {
+    bar.push_back(v);
+    return true;
+  };
+  ScriptPlayer player;
+  std::string error;
+  ASSERT_FALSE(player.Load("stunt_energy full\n", error));
+  EXPECT_EQ(error, "line 1: \"full\" is not a number");
+  ASSERT_TRUE(player.Load("stunt_energy 0.6\n", error)) << error;
+  ASSERT_TRUE(player.BeforeFrame(hooks, 1.f / 60.f));
+  EXPECT_EQ(bar, std::vector<float>{0.6f});
+
+  hooks.stuntEnergy = [](float) { return false; };  // no run is on
+  ScriptPlayer lobby;
+  ASSERT_TRUE(lobby.Load("stunt_energy 1\n", error));
+  EXPECT_FALSE(lobby.BeforeFrame(hooks, 1.f / 60.f));
+  EXPECT_EQ(lobby.error(), "script line 1 (stunt_energy): the run has no stunt bar");
 }
 
 }  // namespace

@@ -608,9 +608,9 @@ TEST_F(PlayerStateMachineTest, ABookedStuntWindowClosesAfterTenSecondsAndFreesTh
 TEST_F(PlayerStateMachineTest, TheWaveSideMirrorsTheSurfAttitudeTargets) {
   MakeSurfer(-1);
   SurfState& surf = machine->factory().Surf();
-  EXPECT_EQ(surf.topTilt, glm::vec3(23, 0, 347));
-  EXPECT_EQ(surf.topMove, glm::vec3(11, 0, -12));
-  EXPECT_EQ(surf.bottomMove, glm::vec3(345, 358, 10));
+  EXPECT_EQ(surf.attitude.topTilt, glm::vec3(23, 0, 347));
+  EXPECT_EQ(surf.attitude.topMove, glm::vec3(11, 0, -12));
+  EXPECT_EQ(surf.attitude.bottomMove, glm::vec3(345, 358, 10));
 }
 
 }  // namespace

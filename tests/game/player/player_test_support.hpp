@@ -68,10 +68,15 @@ struct RecordingAnimator : SurferAnimator {
   void ResetTrigger(const std::string& n) override { log.push_back(who + " reset " + n); }
   void SetBool(const std::string& n, bool v) override { log.push_back(who + " bool " + n + (v ? " true" : " false")); }
   void SetInteger(const std::string& n, int v) override { log.push_back(who + " int " + n + " " + std::to_string(v)); }
-  bool IsInTransition(int) const override { return false; }
-  float NormalizedTime(int) const override { return 0.f; }
+  bool IsInTransition(int) const override { return inTransition; }
+  float NormalizedTime(int) const override { return normalizedTime; }
+  bool IsInState(int, const std::string& name) const override { return name == state; }
   Lines& log;
   std::string who;
+  /// What layer 0 plays, as a test sets it.
+  std::string state;
+  float normalizedTime = 0.f;
+  bool inTransition = false;
 };
 
 /// Every run service the surfer calls, recording the calls.
@@ -80,6 +85,8 @@ struct RecordingRun : IRunWorld, IRunParticles, IScorePopup, IMissionReports, IS
   MovmentCaseType ObstacleMovmentCase() const override { return movement; }
   void OnIntroReleased() override { log.push_back("world intro released"); }
   void SetEnergyDistance(float d, float t) override { log.push_back("world energy " + Num(d) + " " + Num(t)); }
+  void OnStuntButtonClick() override { log.push_back("world stunt paid"); }
+  PlayerState GetPlayerState() const override { return lastState; }
   void ToggleMagnetPowerUp(bool on) override { log.push_back(std::string("magnet ") + (on ? "on" : "off")); }
   void RunDust(bool on) override { log.push_back(std::string("dust ") + (on ? "on" : "off")); }
   void SkateSpark(bool on) override { log.push_back(std::string("sparks ") + (on ? "on" : "off")); }
@@ -102,6 +109,7 @@ struct RecordingRun : IRunWorld, IRunParticles, IScorePopup, IMissionReports, IS
 
   Lines& log;
   MovmentCaseType movement = MovmentCaseType::MOVING;
+  PlayerState lastState = PlayerState::SURF;
   float bar = 0.f;
 };
 

@@ -84,8 +84,10 @@ TEST_F(ShippedRun, TheCameraFitsTheScreensAspectAndTheWavesSide) {
     int direction;
     glm::vec2 start;
     float size;
-    float maxX;
-  } cases[] = {{1.2f, 1, {-1.f, -0.4f}, 5.f, 0.f}, {0.9f, -1, {-0.6f, 0.f}, 5.4f, -0.6f}, {1.f, 1, {0.f, -1.5f}, 5.4f, 0.f}};
+    float minX, maxX;
+  } cases[] = {{1.2f, 1, {-1.f, -0.4f}, 5.f, -1.f, 0.f},  {1.2f, -1, {1.f, -0.4f}, 5.f, 0.f, 1.f},
+               {0.9f, 1, {0.6f, 0.f}, 5.4f, 0.6f, 0.f},   {0.9f, -1, {-0.6f, 0.f}, 5.4f, 0.f, -0.6f},
+               {1.f, 1, {0.f, -1.5f}, 5.4f, 0.f, 0.f},    {1.f, -1, {0.f, -1.5f}, 5.4f, 0.f, 0.f}};
   for (const auto& c : cases) {
     hub->aspectScaleable = c.aspect;
     hub->playerDirection = c.direction;
@@ -96,9 +98,10 @@ TEST_F(ShippedRun, TheCameraFitsTheScreensAspectAndTheWavesSide) {
     follow->minCamPos = {0.f, -1.5f};
     follow->maxCamPos = {0.f, 3.2f};
     go->SetActive(true);
-    EXPECT_NEAR(go->transform()->position().x, c.start.x, 1e-4f) << c.aspect;
-    EXPECT_NEAR(go->transform()->position().y, c.start.y, 1e-4f) << c.aspect;
-    EXPECT_NEAR(follow->maxCamPos.x, c.maxX, 1e-4f) << c.aspect;
+    EXPECT_NEAR(go->transform()->position().x, c.start.x, 1e-4f) << c.aspect << " " << c.direction;
+    EXPECT_NEAR(go->transform()->position().y, c.start.y, 1e-4f) << c.aspect << " " << c.direction;
+    EXPECT_NEAR(follow->minCamPos.x, c.minX, 1e-4f) << c.aspect << " " << c.direction;
+    EXPECT_NEAR(follow->maxCamPos.x, c.maxX, 1e-4f) << c.aspect << " " << c.direction;
     Seconds(4.1f);
     EXPECT_NEAR(go->GetComponent<tl::Camera>()->orthographicSize, c.size, 1e-3f) << c.aspect;
     tl::Destroy(go);

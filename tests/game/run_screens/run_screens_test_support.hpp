@@ -9,10 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/net/fake_http_client.hpp"
+#include "engine/prefab/prefab_document.hpp"
 
 namespace runscreens_testing {
 
+/// A shipped document; the prefabs it nests are found by path, as the app finds them.
 inline nlohmann::json ReadDocument(const std::string& relative) {
+  static const bool nested = tl::PrefabLibrary::Instance().AddFolder(std::string(TL_SOURCE_DIR) + "/content/resources") > 0;
+  (void)nested;
   std::ifstream in(std::string(TL_SOURCE_DIR) + "/content/resources/" + relative);
   return nlohmann::json::parse(in, nullptr, false);
 }
