@@ -76,8 +76,10 @@ inline std::string GuestToMainMenu(const std::string& nickname) {
 /// A test with a server of its own and a folder for its runs under test-output/e2e/<test name>.
 class ServerFixture : public ::testing::Test {
  protected:
-  explicit ServerFixture(const std::vector<std::string>& serverArgs = {})
-      : server(nlohmann::json::object(), serverArgs) {}
+  /// `rulesChange` replaces keys of the rules' sections, as `nettest::ServerProcess` takes it.
+  explicit ServerFixture(const std::vector<std::string>& serverArgs = {},
+                         const nlohmann::json& rulesChange = nlohmann::json::object())
+      : server(rulesChange, serverArgs) {}
   void SetUp() override {
     ASSERT_TRUE(server.running());
     dir = std::filesystem::path(TL_BINARY_DIR) / "test-output" / "e2e" /
