@@ -7,6 +7,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/prefab/prefab_document.hpp"
 #include "engine/render/particle_system.hpp"
 #include "engine/tween/transform_tweens.hpp"
 #include "engine/tween/tweens.hpp"
@@ -364,15 +365,8 @@ void ProfileScreen::SetTabButtons(AssetType shown) {
 }
 
 void ProfileScreen::ReleaseRows() {
-  AddressableManager* assets = AddressableManager::Instance();
   for (const auto& row : profile_container) {
-    if (tl::GameObject* go = row.Get()) {
-      if (assets) {
-        assets->ReleaseInstance(go);
-      } else {
-        tl::Destroy(go);
-      }
-    }
+    if (tl::GameObject* go = row.Get()) tl::Destroy(go);
   }
   profile_container.clear();
   rows_.clear();
@@ -388,20 +382,26 @@ tl::Routine ProfileScreen::BuildRows(std::uint64_t generation) {
     allowBackBtn = true;
     co_return;
   }
+  // The row template is downloaded once and stays loaded with the lobby; rows are copies of it.
+  if (!rowTemplate_.IsValid()) rowTemplate_ = assets->LoadAssetHandler<tl::PrefabAsset>(assetReferenceToInstantiate);
+  const auto handle = rowTemplate_;
+  co_await tl::WaitUntil([handle] { return !handle.IsValid() || handle.IsDone(); });
+  if (generation != generation_) co_return;
+  const tl::PrefabAsset* rowTemplate = handle.Result().get();
+  if (!rowTemplate) {
+    tl::Log::Error("ProfileScreen: the row template \"", assetReferenceToInstantiate, "\" did not load");
+    rowTemplate_ = {};
+    HideLoading();
+    allowBackBtn = true;
+    co_return;
+  }
   tl::Ref<ProfileScreen> self(this);
   for (std::size_t i = 0; i < ownedChar.size(); ++i) {
-    auto handle = assets->InstantiateAsyncHandler(assetReferenceToInstantiate,
-                                                  parentCanvas ? parentCanvas->transform() : nullptr, false, true);
-    co_await tl::WaitUntil([handle] { return !handle.IsValid() || handle.IsDone(); });
-    tl::GameObject* go = handle.Result().Get();
-    if (generation != generation_) {
-      if (go) assets->ReleaseInstance(go);
-      co_return;
-    }
+    tl::GameObject* go = tl::Instantiate(rowTemplate->document, parentCanvas ? parentCanvas->transform() : nullptr);
     Player_PrefabContainer* row = go ? go->GetComponent<Player_PrefabContainer>() : nullptr;
     if (!row) {
-      tl::Log::Error("ProfileScreen: the row \"", assetReferenceToInstantiate, "\" did not load");
-      if (go) assets->ReleaseInstance(go);
+      tl::Log::Error("ProfileScreen: the row template \"", assetReferenceToInstantiate, "\" has no row");
+      if (go) tl::Destroy(go);
       continue;
     }
     charactersScroll.push_back(row->playerTog);

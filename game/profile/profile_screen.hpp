@@ -5,6 +5,8 @@
 
 #include "engine/core/event.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/assets/async_operation_handle.hpp"
+#include "engine/assets/loaded_asset.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/prefab/component_registry.hpp"
 #include "engine/tween/sequence.hpp"
@@ -158,6 +160,7 @@ class ProfileScreen : public Screen_Base_Anim {
 
   // State.
   std::vector<tl::Ref<tl::GameObject>> profile_container;
+  tl::AsyncOperationHandle<tl::AssetPtr<tl::PrefabAsset>> rowTemplate_;
   std::vector<tl::Ref<Player_PrefabContainer>> rows_;
   std::vector<tl::Ref<tl::Toggle>> charactersScroll;
   int charcSelectedIndex = 0;
