@@ -673,19 +673,24 @@ void ProfileScreen::Refused(const ResponseData& response) {
   ShowRefusal(response);
 }
 
-void ProfileScreen::OnClickCharacterSelectBtn() {
+void ProfileScreen::PostForViewed(const char* endpoint, void (ProfileScreen::*reply)(const ResponseData&),
+                                  void (ProfileScreen::*again)()) {
   allowBackBtn = false;
   ShowLoading(true);
   tl::Ref<ProfileScreen> self(this);
   const CharDetails& c = toggleViewChareDetails;
   Post(
-      "set_character", {{"unit_type", std::to_string(c.unit_type)}, {"unit_id", c.unit_id}},
-      [self](const ResponseData& response) {
-        if (self) self->OnSelectReply(response);
+      endpoint, {{"unit_type", std::to_string(c.unit_type)}, {"unit_id", c.unit_id}},
+      [self, reply](const ResponseData& response) {
+        if (self) (self.Get()->*reply)(response);
       },
-      [self] {
-        if (self) self->OnClickCharacterSelectBtn();
+      [self, again] {
+        if (self) (self.Get()->*again)();
       });
+}
+
+void ProfileScreen::OnClickCharacterSelectBtn() {
+  PostForViewed("set_character", &ProfileScreen::OnSelectReply, &ProfileScreen::OnClickCharacterSelectBtn);
 }
 
 void ProfileScreen::OnSelectReply(const ResponseData& response) {
@@ -720,18 +725,7 @@ void ProfileScreen::OnClickRepairBtn() {
     OpenMiniStore(ProfileHooks::kCoinsCategory, "insufficient_fund_to_repair_shown");
     return;
   }
-  allowBackBtn = false;
-  ShowLoading(true);
-  tl::Ref<ProfileScreen> self(this);
-  const CharDetails& c = toggleViewChareDetails;
-  Post(
-      "repair_board", {{"unit_type", std::to_string(c.unit_type)}, {"unit_id", c.unit_id}},
-      [self](const ResponseData& response) {
-        if (self) self->OnRepairReply(response);
-      },
-      [self] {
-        if (self) self->OnClickRepairBtn();
-      });
+  PostForViewed("repair_board", &ProfileScreen::OnRepairReply, &ProfileScreen::OnClickRepairBtn);
 }
 
 void ProfileScreen::OnRepairReply(const ResponseData& response) {
@@ -785,18 +779,7 @@ void ProfileScreen::OnClickRechargeBtn() {
     OpenMiniStore(ProfileHooks::kEnergyCategory, "insufficient_fund_to_energize_shown");
     return;
   }
-  allowBackBtn = false;
-  ShowLoading(true);
-  tl::Ref<ProfileScreen> self(this);
-  const CharDetails& c = toggleViewChareDetails;
-  Post(
-      "use_energy", {{"unit_type", std::to_string(c.unit_type)}, {"unit_id", c.unit_id}},
-      [self](const ResponseData& response) {
-        if (self) self->OnEnergyReply(response);
-      },
-      [self] {
-        if (self) self->OnClickRechargeBtn();
-      });
+  PostForViewed("use_energy", &ProfileScreen::OnEnergyReply, &ProfileScreen::OnClickRechargeBtn);
 }
 
 void ProfileScreen::OnEnergyReply(const ResponseData& response) {

@@ -151,6 +151,9 @@ class ProfileScreen : public Screen_Base_Anim {
   /// Posts a profile request whose cancel hides the overlay and gives the back key back.
   void Post(const std::string& endpoint, std::map<std::string, std::string> fields,
             std::function<void(const ResponseData&)> handler, std::function<void()> retry);
+  /// Posts `endpoint` for the viewed character; `again` is the time-out's retry.
+  void PostForViewed(const char* endpoint, void (ProfileScreen::*reply)(const ResponseData&),
+                     void (ProfileScreen::*again)());
   void PlayNext(const std::vector<SoundType>& lines, int& round);
   void StopEffects();
   void SlidePanels(bool in);
