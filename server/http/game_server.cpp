@@ -379,7 +379,7 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
     return {200, r};
   }
 
-  const bool needsToken = route->access != Access::Open;
+  const bool needsToken = route->access != Access::Open && (route->access != Access::OpenOrSession || !token.empty());
   if (needsToken && !IsHexToken(token)) return {200, Unauthorised(kRefusedToken)};
 
   Reply reply;
@@ -398,7 +398,7 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
       call.tokenHash = tokenHash;
       // A writer locks the account as it reads it, so it sees balances no other request is changing.
       auto found = tx.LiveSessionAccount(call.tokenHash, call.now, route->write);
-      const TokenKind wanted = route->access == Access::Session ? TokenKind::Session : TokenKind::TakeoverGrant;
+      const TokenKind wanted = route->access == Access::TakeoverGrant ? TokenKind::TakeoverGrant : TokenKind::Session;
       if (!found || found->session.kind != wanted || found->session.deviceId != *deviceId) {
         reply = Unauthorised(kRefusedToken);
         return;

@@ -12,6 +12,7 @@ enum class Access {
   Open,           // before a session: no token needed
   Session,        // a live session token of this device
   TakeoverGrant,  // the single-use grant that one-time-password login hands out for a device switch
+  OpenOrSession,  // before a session, or within one: a token, when sent, must be a live session of this device
 };
 
 struct Route {

@@ -27,6 +27,7 @@ constexpr std::size_t kGuestSecretBytes = 32;  // 256 bits
 constexpr std::size_t kMinGuestSecret = 32;  // a secret the device made: at least 128 bits in hex
 constexpr std::size_t kMaxGuestSecret = 128;
 
+const char* kNotYourCode = "This code does not belong to this account.";
 const char* kGuestElsewhere = "This guest account belongs to another device. Please log in with your e-mail.";
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -156,8 +157,9 @@ Reply GrantReply(Call& call, const Account& account) {
 Reply ValidateOtp(Call& call) {
   const auto email = EmailField(call, "email_id");
   const auto code = call.form.Text("otp", 10);
-  const auto aid = call.form.OptionalText("aid", 64);
-  if (!email || !code || !aid || !call.form.OptionalText("login", 1)) return Failed("Invalid request");
+  if (!email || !code || !call.form.OptionalText("aid", 64) || !call.form.OptionalText("login", 1)) {
+    return Failed("Invalid request");
+  }
   const Rules& rules = call.rules();
   const bool digits = code->size() == static_cast<std::size_t>(rules.otpLength) &&
                       std::all_of(code->begin(), code->end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -166,6 +168,10 @@ Reply ValidateOtp(Call& call) {
   if (!otp || otp->used || call.now >= otp->expiresAt) {
     return Refused("This code has expired. Please ask for a new one.");
   }
+  // A linking code is spent only by the guest that asked for it, known by its session token: the
+  // device id and the account id in the form are not secrets. Nobody else's guesses count against it.
+  const bool foreignLink = otp->purpose == OtpPurpose::Link && call.account.id != otp->accountId;
+  if (foreignLink) return Refused(kNotYourCode);
   if (otp->tries >= kMaxWrongOtpTries) return Refused("Too many wrong codes. Please try again later.");
   if (!digits || !ConstantTimeEquals(OtpHash(otp->salt, *code), otp->codeHash)) {
     otp->tries += 1;
@@ -190,9 +196,7 @@ Reply ValidateOtp(Call& call) {
     }
     case OtpPurpose::Link: {
       const auto guest = call.tx.AccountById(otp->accountId);
-      if (!guest || !guest->guest || (!aid->empty() && *aid != guest->aid)) {
-        return Refused("This code does not belong to this account.");
-      }
+      if (!guest || !guest->guest) return Refused(kNotYourCode);
       if (const auto existing = call.tx.AccountByEmail(*email)) return GrantReply(call, *existing);
       if (!call.tx.Register(guest->id, *email)) return Refused("This e-mail is already registered.");
       Account registered = *guest;
@@ -433,7 +437,7 @@ std::optional<Account> CreateAccount(Call& call, const std::string& email, bool 
 void AddAccountRoutes(RouteTable& table) {
   table.Add("register_user", {Access::Open, true, RegisterUser});
   table.Add("login_user", {Access::Open, true, LoginUser});
-  table.Add("validate_otp", {Access::Open, true, ValidateOtp});
+  table.Add("validate_otp", {Access::OpenOrSession, true, ValidateOtp});
   table.Add("play_as_guest", {Access::Open, true, PlayAsGuest});
   table.Add("guest_otp", {Access::Session, true, GuestOtp});
   table.Add("update_otherdevicelogin", {Access::TakeoverGrant, true, UpdateOtherDeviceLogin});

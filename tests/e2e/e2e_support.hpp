@@ -86,6 +86,7 @@ inline std::string GuestToMainMenu(const std::string& nickname) {
 /// A test with a server of its own and a folder for its runs under test-output/e2e/<test name>.
 class ServerFixture : public ::testing::Test {
  protected:
+  /// `rulesChange` replaces keys of the rules' sections, as `nettest::ServerProcess` takes it.
   explicit ServerFixture(const std::vector<std::string>& serverArgs = {},
                          const nlohmann::json& rulesChange = nlohmann::json::object())
       : server(rulesChange, serverArgs) {}

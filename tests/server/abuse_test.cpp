@@ -178,7 +178,7 @@ TEST(Abuse, ADeviceMakesOnlyAFewGuestsADay) {
   // Once the guest is linked to an address, the device could make a fresh guest, and so on.
   server.Post("guest_otp", {{"email_id", "l@surf.com"}, {"t_c", "true"}}, guest.device, guest.token);
   ASSERT_EQ(server.Post("validate_otp", {{"email_id", "l@surf.com"}, {"otp", server.LastCode("l@surf.com")}, {"aid", guest.aid}},
-                        guest.device)["response_code"],
+                        guest.device, guest.token)["response_code"],
             1);
   EXPECT_NE(server.Post("play_as_guest", {}, "phone")["response_code"], 1);
   server.Clock().Advance(86400);

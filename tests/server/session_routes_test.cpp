@@ -136,7 +136,7 @@ TEST(SessionRoutes, AGuestLinksANewAddressInTheSameSessionOrMovesToAnExistingAcc
   ASSERT_EQ(sent["login"], "N");
   const json linked = server.Post(
       "validate_otp", {{"email_id", "link@surf.com"}, {"otp", server.LastCode("link@surf.com")}, {"aid", guest.aid}, {"login", "N"}},
-      "phone");
+      "phone", guest.token);
   ASSERT_EQ(linked["response_code"], 1);
   EXPECT_EQ(linked["aid"], guest.aid);
   const Player registered{"phone", linked["token"], guest.aid};
@@ -150,12 +150,31 @@ TEST(SessionRoutes, AGuestLinksANewAddressInTheSameSessionOrMovesToAnExistingAcc
             "Y");
   const json grant = server.Post(
       "validate_otp", {{"email_id", "old@surf.com"}, {"otp", server.LastCode("old@surf.com")}, {"aid", other.aid}},
-      "phone-2");
+      "phone-2", other.token);
   ASSERT_EQ(grant["response_code"], 1);
   EXPECT_NE(grant["aid"], other.aid);
   const json moved = server.Post("update_otherdevicelogin", {{"aid", grant["aid"]}}, "phone-2", grant["token"]);
   const Player now{"phone-2", moved["token"], grant["aid"]};
   EXPECT_EQ(Call(server, now, "get_dashboarddetails")["player_details"]["nickname"], "Old");
+}
+
+TEST(SessionRoutes, OnlyTheGuestThatAskedSpendsItsLinkingCode) {
+  TestServer server;
+  const Player guest = NewGuest(server, "phone", "Guesty");
+  ASSERT_EQ(server.Post("guest_otp", {{"email_id", "mine@surf.com"}, {"t_c", "true"}}, "phone", guest.token)["login"], "N");
+  const std::string code = server.LastCode("mine@surf.com");
+  const Fields validate{{"email_id", "mine@surf.com"}, {"otp", code}, {"aid", guest.aid}, {"login", "N"}};
+  // The device id and the guest's account id are known to others; without the guest's own token
+  // the code opens nothing, and those tries do not use it up.
+  EXPECT_EQ(server.Post("validate_otp", validate, "phone")["msg"], "This code does not belong to this account.");
+  const Player stranger = NewGuest(server, "tablet", "Stranger");
+  EXPECT_EQ(server.Post("validate_otp", validate, "phone", stranger.token)["status"], "UA");  // not this device's
+  EXPECT_EQ(server.Post("validate_otp", validate, "phone", std::string(64, 'a'))["status"], "UA");
+  const json linked = server.Post("validate_otp", validate, "phone", guest.token);
+  ASSERT_EQ(linked["response_code"], 1);
+  const Player registered{"phone", linked["token"], guest.aid};
+  EXPECT_EQ(Call(server, registered, "guest_otp", {{"email_id", "mine@surf.com"}, {"t_c", "true"}})["msg"],
+            "Your account is already registered.");
 }
 
 TEST(SessionRoutes, RefusedTokensAreAnsweredUA) {
