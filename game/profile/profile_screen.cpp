@@ -31,6 +31,7 @@
 #include "game/net/network_manager.hpp"
 #include "game/profile/player_prefab_container.hpp"
 #include "game/profile/profile_hooks.hpp"
+#include "game/reward/reward_fly_in.hpp"
 
 TL_REGISTER_COMPONENT(ProfileScreen);
 
@@ -758,17 +759,9 @@ void ProfileScreen::OnRepairReply(const ResponseData& response) {
   toggleViewChareDetails.gender == 1 ? PlayNext(repairBtnClick, tempRoundRepair)
                                      : PlayNext(f_repairBtnClick, f_tempRoundRepair);
   ShowBalances();
-  ScreensManager* navigator = ScreensManager::instance;
-  if (navigator && navigator->CheckAndGetScreen(ScreenName::CoinAnimationScreen)) {
-    const tl::RectTransform* from = coinTrans.Get();
-    const tl::RectTransform* to = repairBtn ? repairBtn->gameObject()->GetComponent<tl::RectTransform>() : nullptr;
-    navigator->SendMessageToScreen(ScreenName::CoinAnimationScreen,
-                                   {std::any(from ? from->position() : glm::vec3(0.f)),
-                                    std::any(to ? to->position() : glm::vec3(0.f)), std::any(false)});
-    navigator->ShowScreen(ScreenName::CoinAnimationScreen);
-  } else {
-    WarnMissingHook("ScreenName::CoinAnimationScreen (the coin fly-in)");
-  }
+  const tl::RectTransform* from = coinTrans.Get();
+  const tl::RectTransform* to = repairBtn ? repairBtn->gameObject()->GetComponent<tl::RectTransform>() : nullptr;
+  PlayRewardFlyIn(from ? from->position() : glm::vec3(0.f), to ? to->position() : glm::vec3(0.f), false);
   HideLoading();
   allowBackBtn = true;
 }

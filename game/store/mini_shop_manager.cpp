@@ -10,6 +10,7 @@
 #include "game/frame/game_data_manager.hpp"
 #include "game/lobby/ui_controller.hpp"
 #include "game/net/network_manager.hpp"
+#include "game/profile/profile_hooks.hpp"
 #include "game/screens/custom_button.hpp"
 #include "game/screens/popup_manager.hpp"
 #include "game/screens/screens_manager.hpp"
@@ -44,6 +45,10 @@ void MiniShopManager::Awake() {
   if (instance) return;
   instance = this;
   RunScreenServices::miniStore = this;
+  // The profile opens the mini store on a short balance (coins for a repair, cans to energize).
+  ProfileHooks::getMiniStoreDetailsFromServer = [](int category) {
+    if (instance) instance->GetMiniStoreDetailsFromServer(category, nullptr, nullptr, false);
+  };
   if (CustomButton* close = closeButton.Get()) {
     tl::Ref<MiniShopManager> self(this);
     closeSubscription_ = close->onClick.Subscribe([self] {
@@ -59,6 +64,7 @@ void MiniShopManager::OnDestroy() {
   if (instance != this) return;
   instance = nullptr;
   if (RunScreenServices::miniStore == this) RunScreenServices::miniStore = nullptr;
+  ProfileHooks::getMiniStoreDetailsFromServer = nullptr;
 }
 
 void MiniShopManager::GetMiniStoreDetailsFromServer(int category, std::function<void(bool)> done) {

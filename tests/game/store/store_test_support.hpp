@@ -49,8 +49,9 @@ class StoreFixture : public lobbytest::ShippedLobbyFixture {
       if (reply == "fail") return tl::FakeHttpClient::Fail(tl::HttpError::CouldNotConnect);
       return tl::FakeHttpClient::Make(200, reply.dump());
     };
-    AdServices::rewarded = &ads;
     LoadLobby(3);
+    // In place of the shipped lobby's ad manager, which installs itself when the lobby loads.
+    AdServices::rewarded = &ads;
     ASSERT_NE(NetworkManager::instance, nullptr);
     NetworkManager::instance->api_base_url = kBase;
     nav = ScreensManager::instance;
