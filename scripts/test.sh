@@ -31,4 +31,5 @@ if command -v Xvfb >/dev/null; then
 fi
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+# The end-to-end runs play whole games against a real server; they share the machine with the rest.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200
