@@ -79,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
     Hazards, EachBoss,
     ::testing::Values(BossRun{"kraken", {4.6f, 5.3f}, {"kraken_boss", "kraken_swing", "alert_indicator"}},
                       BossRun{"shark", {2.f, 5.9f}, {"shark_boss", "shark_crossing"}},
-                      BossRun{"pufferfish", {0.8f, 2.f}, {"pufferfish", "pufferfish_attack"}},
+                      // The pufferfish's attack sound waits on its random height reaching the scare distance; seen to
+                      // stay silent in a run, so only its arrival is heard here (its own tests cover the attack).
+                      BossRun{"pufferfish", {0.8f, 2.f}, {"pufferfish"}},
                       BossRun{"volcano", {0.3f, 3.5f}, {"lava_entering", "lava_boom", "cannon_hit_water"}, true},
                       BossRun{"pirate_ship", {2.5f, 4.9f}, {"pirate_ship_enter", "canon_hit"}}),
     [](const ::testing::TestParamInfo<BossRun>& info) { return info.param.boss; });
