@@ -112,7 +112,7 @@ TEST_F(AccountEndToEnd, AGuestLinksANewAddressAndKeepsPlayingAsARegisteredPlayer
                              "expect text " + kToast + "Message You have no tradable surfers yet.\n"
                              "quit\n";
   const e2e::GameRun run = Play("link-new", script);
-  ASSERT_TRUE(relay.get());
+  ASSERT_TRUE(relay->get());
   ASSERT_EQ(run.code, 0) << run.output;
   EXPECT_EQ(run.output.find("get_remoteconfig ::Start"), run.output.rfind("get_remoteconfig ::Start"))
       << "the session went on without a restart";

@@ -3,12 +3,14 @@
 // script, against a server address, with a data folder of its own.
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +57,115 @@ inline GameRun RunGame(const std::filesystem::path& dir, const std::string& name
   }
   std::ofstream(dir / (name + ".log")) << run.output;
   return run;
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+inline const std::string kScreens = "LobbyCanvas/Screens/";
+
+/// The script lines that type `nickname` on the login screen's nickname step and submit it.
+inline std::string SubmitNickname(const std::string& nickname) {
+  const std::string panel = kScreens + "LoginScreen/NicknamePanel/";
+  return "tap " + panel + "NameField\ntext " + nickname + "\nwait 5\ntap " + panel + "Submit\n";
+}
+
+/// The script lines that play as a guest called `nickname` from the login screen to the main menu.
+inline std::string GuestFromLoginScreen(const std::string& nickname) {
+  return "tap " + kScreens + "LoginScreen/StartPanel/Guest\n"
+         "wait 150\n" +
+         SubmitNickname(nickname) + "wait_until screen MainMenu 60s\n";
+}
+
+/// The script lines that take a first start in as a guest called `nickname`, up to the main menu.
+inline std::string GuestToMainMenu(const std::string& nickname) {
+  return "wait_until screen LoginScreen 60s\n"
+         "wait 300\n" +
+         GuestFromLoginScreen(nickname);
+}
+
+/// A test with a server of its own and a folder for its runs under test-output/e2e/<test name>.
+class ServerFixture : public ::testing::Test {
+ protected:
+  /// `rulesChange` replaces keys of the rules' sections, as `nettest::ServerProcess` takes it.
+  explicit ServerFixture(const std::vector<std::string>& serverArgs = {},
+                         const nlohmann::json& rulesChange = nlohmann::json::object())
+      : server(rulesChange, serverArgs) {}
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    dir = std::filesystem::path(TL_BINARY_DIR) / "test-output" / "e2e" /
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+
+  nettest::ServerProcess server;
+  std::filesystem::path dir;
+};
+
+/// The script lines that register `email` on the login screen, type the one-time code from
+/// `codeFile` and submit `nickname`; the registration toast comes next.
+inline std::string RegisterWithNickname(const std::string& email, const std::filesystem::path& codeFile,
+                                        const std::string& nickname) {
+  const std::string login = kScreens + "LoginScreen/";
+  return "wait_until screen LoginScreen 60s\n"
+         "wait 300\n"
+         "tap " + login + "StartPanel/Register\n"
+         "wait 150\n"
+         "tap " + login + "RegisterPanel/EmailField\n"
+         "text " + email + "\n"
+         "wait 5\n"
+         "tap " + login + "RegisterPanel/Terms\n"
+         "tap " + login + "RegisterPanel/Submit\n"
+         "wait 150\n"
+         "tap " + login + "OtpPanel/CodeField\n"
+         "type_file " + codeFile.string() + "\n"
+         "wait 5\n"
+         "tap " + login + "OtpPanel/Submit\n"
+         "wait 150\n" +
+         SubmitNickname(nickname);
+}
+
+/// Relays the newest one-time code the server mailed to an address into a file, the way a player
+/// reads it from the mail, for as long as the game may ask for it: a loaded machine can take minutes
+/// to reach the code field, so the relay runs until `get` says the game is done.
+class CodeRelay {
+ public:
+  CodeRelay(const nettest::ServerProcess& server, std::string email, std::filesystem::path file, std::string spent)
+      : done_(std::async(std::launch::async, [this, &server, email = std::move(email), file = std::move(file),
+                                               spent = std::move(spent)] {
+          while (!stop_) {
+            const std::string code = server.LatestCode(email);
+            if (!code.empty() && code != spent) {
+              std::ofstream(file) << code;
+              return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
+          return false;
+        })) {}
+  CodeRelay(const CodeRelay&) = delete;
+  CodeRelay& operator=(const CodeRelay&) = delete;
+  ~CodeRelay() { get(); }
+
+  /// Called once the game has run: whether a code reached the file.
+  bool get() {
+    stop_ = true;
+    if (done_.valid()) result_ = done_.get();
+    return result_;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  bool result_ = false;
+  std::future<bool> done_;
+};
+
+/// Starts relaying the code mailed to `email` into `file` as soon as there is one other than `spent`.
+inline std::unique_ptr<CodeRelay> RelayCode(const nettest::ServerProcess& server, const std::string& email,
+                                            const std::filesystem::path& file, const std::string& spent = "") {
+  return std::make_unique<CodeRelay>(server, email, file, spent);
 }
 
 }  // namespace e2e

@@ -151,7 +151,7 @@ TEST_F(LobbyEndToEnd, AnotherDeviceTakesTheAccountOverByCodeAndTheFirstIsToldAtI
                                "wait_until screen MainMenu 60s\n"
                                "quit\n",
                    dir / "device_a");
-  ASSERT_TRUE(relayA.get());
+  ASSERT_TRUE(relayA->get());
   ASSERT_EQ(a.code, 0) << a.output;
 
   // Device B logs in to it by code: the account is in use on A, and B continues on its own.
@@ -179,7 +179,7 @@ TEST_F(LobbyEndToEnd, AnotherDeviceTakesTheAccountOverByCodeAndTheFirstIsToldAtI
                                "expect text " + kScreens + "MainMenu/UpperPanel/NameButton/Name Reef\n"
                                "quit\n",
                    dir / "device_b");
-  ASSERT_TRUE(relayB.get());
+  ASSERT_TRUE(relayB->get());
   ASSERT_EQ(b.code, 0) << b.output;
 
   // A's next start: its session has ended; it is told so over the login screen.

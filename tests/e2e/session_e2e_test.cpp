@@ -72,7 +72,7 @@ TEST_F(SessionEndToEnd, ARegistrationByEMailTakesTheCodeFromTheServersOutbox) {
                                  "tap PopupCanvas/Popup/ToastPanel/Buttons/YesButton\n"
                                  "wait_until screen MainMenu 60s\n"
                                  "quit\n");
-  EXPECT_TRUE(relay.get());
+  EXPECT_TRUE(relay->get());
   EXPECT_EQ(run.code, 0) << run.output;
 }
 

@@ -91,7 +91,7 @@ TEST_F(SocialEndToEnd, SettingsChangeVolumeAndSideComposeTheSupportMailAndSignOu
                       "wait_until screen MainMenu 10s\n"
                       "wait 60\n"
                       "quit\n");
-  ASSERT_TRUE(code.get());
+  ASSERT_TRUE(code->get());
   ASSERT_EQ(run.code, 0) << run.output;
   EXPECT_EQ(run.output.find("[error]"), std::string::npos) << run.output;
   // Written when the screen hid: the middle of the music slider and the right-hand side.
