@@ -38,7 +38,13 @@ void SpawnableObjectPufferfish::OnSpawnFrame() {
   tl::Transform* body = GetBossParentTrans();
   if (!body) return;
   glm::vec3 p = body->position();
-  if (glm::distance(GetStopPosition(), p) <= kScareDistance) {
+  const float d = static_cast<float>(Direction());
+  const glm::vec3 stop = GetStopPosition();
+  // Its random height can keep the fish farther than the scare distance from the stop point all the
+  // way past it (or one frame's swim can step over a narrow window): reaching the stop point's X
+  // scares it as well, so the attack always comes and the world is always let go.
+  const bool reachedStop = (p.x - stop.x) * d <= 0.f;
+  if (glm::distance(stop, p) <= kScareDistance || (!isPufferScared && reachedStop)) {
     if (!isPlaying) {
       isPlaying = true;
       WorldHooks::PlaySound(SoundType::PufferFishAttack);
@@ -49,7 +55,6 @@ void SpawnableObjectPufferfish::OnSpawnFrame() {
     distance = player ? player->position().y - p.y : 0.f;
     if (tl::Animator* a = pufferAnim ? pufferAnim->GetComponent<tl::Animator>() : nullptr) a->SetTrigger("PufferJump");
   }
-  const float d = static_cast<float>(Direction());
   // A negative step moves away from the target: toward the surfer and past it.
   p.x = SmoothDamp::MoveTowards(p.x, kSwimTowardX, fishSpeed * tl::Time::deltaTime() * -d);
   p.y = yPos;

@@ -16,6 +16,7 @@ void SplineShapeController::Describe(tl::FieldSet<SplineShapeController>& f) {
       .Field("closed", &SplineShapeController::closed)
       .Field("fillColor", &SplineShapeController::fillColor)
       .Field("edgeColor", &SplineShapeController::edgeColor)
+      .Field("color", &SplineShapeController::color)
       .Field("edgeWidth", &SplineShapeController::edgeWidth)
       .Field("smoothness", &SplineShapeController::smoothness)
       .Refs("nodeSprites", &SplineShapeController::nodeSprites)
@@ -24,6 +25,10 @@ void SplineShapeController::Describe(tl::FieldSet<SplineShapeController>& f) {
 TL_REGISTER_COMPONENT(SplineShapeController);
 
 namespace {
+
+tl::Color Tinted(const tl::Color& c, const tl::Color& tint) {
+  return {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
+}
 
 glm::vec2 CatmullRom(glm::vec2 p0, glm::vec2 p1, glm::vec2 p2, glm::vec2 p3, float t) {
   const float t2 = t * t, t3 = t2 * t;
@@ -153,13 +158,14 @@ void SplineShapeController::Draw(const tl::DrawContext& context) {
   if (outline.size() < 2) return;
   const glm::mat4 toScreen = context.worldToScreen * transform()->localToWorldMatrix();
   auto project = [&](glm::vec2 p) { return glm::vec2(toScreen * glm::vec4(p, 0.f, 1.f)); };
+  const tl::Color fill = Tinted(fillColor, color), edge = Tinted(edgeColor, color);
   std::vector<tl::Vertex> vertices;
-  if (closed && fillColor.a > 0.f && !triangles_.empty()) {
+  if (closed && fill.a > 0.f && !triangles_.empty()) {
     vertices.reserve(outline.size());
-    for (glm::vec2 p : outline) vertices.push_back({project(p), fillColor, {0.f, 0.f}});
+    for (glm::vec2 p : outline) vertices.push_back({project(p), fill, {0.f, 0.f}});
     context.renderer.DrawGeometry({}, vertices, triangles_);
   }
-  if (edgeWidth > 0.f && edgeColor.a > 0.f) {
+  if (edgeWidth > 0.f && edge.a > 0.f) {
     vertices.clear();
     std::vector<int> indices;
     const int n = static_cast<int>(outline.size());
@@ -170,7 +176,7 @@ void SplineShapeController::Draw(const tl::DrawContext& context) {
       if (glm::length(dir) <= 0.f) continue;
       const glm::vec2 side = glm::vec2(-dir.y, dir.x) / glm::length(dir) * (edgeWidth * 0.5f);
       const int base = static_cast<int>(vertices.size());
-      for (glm::vec2 p : {a + side, b + side, b - side, a - side}) vertices.push_back({project(p), edgeColor, {0.f, 0.f}});
+      for (glm::vec2 p : {a + side, b + side, b - side, a - side}) vertices.push_back({project(p), edge, {0.f, 0.f}});
       indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     if (!indices.empty()) context.renderer.DrawGeometry({}, vertices, indices);
@@ -186,7 +192,7 @@ void SplineShapeController::Draw(const tl::DrawContext& context) {
     tl::QuadDef quad;
     quad.texture = sprite.texture;
     quad.uv = sprite.uv();
-    quad.color = palette->color;
+    quad.color = Tinted(palette->color, color);
     quad.corners = {project({min.x, max.y}), project(max), project({max.x, min.y}), project(min)};
     context.renderer.DrawQuad(quad);
   }

@@ -18,13 +18,15 @@ class FieldSet;
 /// A shape drawn through a spline of nodes (local units): closed, it is filled with `fillColor`;
 /// an `edgeWidth` above 0 strokes it with `edgeColor`. A node may show one of the sprites of
 /// `nodeSprites` (a palette of sprite renderers whose own drawing is left to them) at its place.
-/// The curve passes through every node (Catmull-Rom, `smoothness` steps a segment).
+/// The curve passes through every node (Catmull-Rom, `smoothness` steps a segment). `color` tints
+/// the whole shape (fill, edge and node sprites), as a theme does.
 class SplineShapeController : public tl::RenderComponent {
  public:
   std::vector<glm::vec2> points;
   bool closed = true;
   tl::Color fillColor = tl::Color::White();
   tl::Color edgeColor = tl::Color::White();
+  tl::Color color = tl::Color::White();  ///< multiplies every colour drawn
   float edgeWidth = 0.f;  ///< world units
   int smoothness = 6;
   std::vector<tl::Ref<tl::SpriteRenderer>> nodeSprites;

@@ -530,6 +530,11 @@ tl::Routine InGameUIScreen::TimeOutAfter(float seconds) {
 void InGameUIScreen::TimeOut() {
   StopRoutine(watchAdCoroutine_);
   CloseGameEndPopUp();
+  // The run is over: the world holds behind the result screen as it does while a continue is
+  // offered, so a boss that ends its attack cannot set it moving and lay more parts and bosses.
+  if (LevelDataManager* level = LevelDataManager::Instance) {
+    level->ChangeMovement(MovmentCaseType::WAIT_FOR_RESPAWN, MovementCause::WipeOut);
+  }
   if (AudioManager* audio = AudioManager::Instance()) {
     audio->PlayOnGameFinishSounds();
     audio->GetSfx().PlaySFX(SoundType::GameOver);

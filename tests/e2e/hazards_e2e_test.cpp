@@ -3,7 +3,7 @@
 // purpose (the script's `boss` command) with endless life on, and a picture is taken of each attack;
 // one run changes to the dusk theme first. Another run, with
 // collisions on, lets the kraken knock the surfer down and shows that nothing more lands until the
-// run ends.
+// run ends, and that the world stays held behind the result.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,9 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
     Hazards, EachBoss,
     ::testing::Values(BossRun{"kraken", {4.6f, 5.3f}, {"kraken_boss", "kraken_swing", "alert_indicator"}},
                       BossRun{"shark", {2.f, 5.9f}, {"shark_boss", "shark_crossing"}},
-                      // The pufferfish's attack sound waits on its random height reaching the scare distance; seen to
-                      // stay silent in a run, so only its arrival is heard here (its own tests cover the attack).
-                      BossRun{"pufferfish", {0.8f, 2.f}, {"pufferfish"}},
+                      // Drawn low, the fish comes within reach only close to the surfer: up to 2.4 s after arrival.
+                      BossRun{"pufferfish", {0.8f, 2.6f}, {"pufferfish", "pufferfish_attack"}},
                       BossRun{"volcano", {0.3f, 3.5f}, {"lava_entering", "lava_boom", "cannon_hit_water"}, true},
                       BossRun{"pirate_ship", {2.5f, 4.9f}, {"pirate_ship_enter", "canon_hit"}}),
     [](const ::testing::TestParamInfo<BossRun>& info) { return info.param.boss; });
@@ -95,6 +94,9 @@ TEST_F(HazardsEndToEnd, AfterTheKrakenKnocksTheSurferDownNothingMoreLandsUntilTh
       "wait_s 3\n"
       "expect state FALL\n"
       "wait_until screen ResultScreen 120s\n"
+      // The kraken ends its attack a few seconds after the strike: the world stays held behind the result.
+      "wait_s 5\n"
+      "expect world WAIT_FOR_RESPAWN\n"
       "quit\n";
   int code = -1;
   const std::string out = Play("knocked_down", script, false, code);

@@ -298,6 +298,30 @@ TEST_F(HazardsTest, ThePufferfishSwimsAtItsDrawnHeightAndLetsGoOncePast) {
   EXPECT_TRUE(reports.empty()) << "the pufferfish reports nothing";
 }
 
+TEST_F(HazardsTest, ThePufferfishAttacksFromAnyHeightItDrawsOnEitherSurfSide) {
+  struct Case {
+    float height, stopHeight;
+    int direction;
+  };
+  // 4.5 below the stop point the fish never comes within 4 of it: it is scared as it reaches it.
+  for (const Case& c : {Case{-2.f, 0.f, 1}, Case{-4.f, 0.5f, 1}, Case{-4.f, 0.5f, -1}, Case{1.f, 0.f, -1}}) {
+    SCOPED_TRACE("height " + std::to_string(c.height) + ", side " + std::to_string(c.direction));
+    hub->playerDirection = c.direction;
+    random.values = {c.height};
+    SpawnableObjectPufferfish* fish = MakeBoss<SpawnableObjectPufferfish>([&c](SpawnableObjectPufferfish* f, tl::Transform* body) {
+      f->stopPosTrans->SetLocalPosition({0.f, c.stopHeight, 0.f});
+      body->SetLocalPosition({6.f * static_cast<float>(c.direction), 0.f, 0.f});  // ahead, on the surf side
+    });
+    Seconds(1.3f);  // 6 units a second
+    EXPECT_TRUE(fish->isPufferScared) << "it jumps at the surfer";
+    Seconds(2.5f);
+    EXPECT_EQ(fish->_bossStatus, SpawnableObjectBoss::BossState::End) << "and lets the world go";
+    EXPECT_EQ(level->ObstacleMovmentCase(), M::MOVING);
+    tl::Destroy(fish->gameObject());
+    Frames(1);
+  }
+}
+
 class VolcanoTest : public HazardsTest {
  protected:
   VolcanoTest() {

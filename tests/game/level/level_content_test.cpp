@@ -10,6 +10,9 @@
 
 #include "engine/platform/log.hpp"
 #include "engine/prefab/prefab_document.hpp"
+#include "engine/render/particle_system.hpp"
+#include "game/level/cannon_ball_movement.hpp"
+#include "game/level/lava_rock_movement.hpp"
 #include "game/level/level_assets.hpp"
 #include "game/level/level_data_manager.hpp"
 #include "game/level/spawn_objects.hpp"
@@ -255,6 +258,27 @@ TEST_F(ShippedWorld, BothThemesListTheFiveBossesAndTheirTemplatesKeepTheConventi
     EXPECT_EQ(part->currentSpawnType, SpawnObjectType::BOSS) << key;
     ASSERT_TRUE(part->stopPosTrans && part->bossPosTrans) << key;
     EXPECT_FALSE(part->GetBossParentGO()->activeSelf()) << key << ": the body shows on arrival";
+  }
+}
+
+TEST_F(ShippedWorld, TheShippedProjectilesBurnInFlightAndGoOutOnLanding) {
+  for (const auto& [key, name] : {std::pair{"level/bosses/volcano", "LavaRock"}, std::pair{"level/bosses/pirate_ship", "CannonBall"}}) {
+    tl::GameObject* boss = tl::Instantiate(ReadJson(PrefabSource(key)), nullptr, nullptr);
+    ASSERT_NE(boss, nullptr) << key;
+    tl::Transform* projectile = boss->transform()->Find(name);
+    ASSERT_NE(projectile, nullptr) << key;
+    projectile->gameObject()->SetActive(true);  // as a fired copy is
+    Frames(10);
+    auto* fire = projectile->gameObject()->GetComponentInChildren<tl::ParticleSystem>();
+    ASSERT_NE(fire, nullptr) << key << ": the burning sprite's first child";
+    EXPECT_TRUE(fire->isEmitting()) << key;
+    EXPECT_GT(fire->particleCount(), 0) << key;
+    const glm::vec2 here(projectile->position());
+    if (auto* rock = projectile->gameObject()->GetComponent<LavaRockMovement>()) rock->SetTargetPos(here, nullptr);
+    if (auto* ball = projectile->gameObject()->GetComponent<CannonBallMovement>()) ball->SetTargetPos(nullptr, here, nullptr, nullptr, nullptr);
+    Frames(1);
+    EXPECT_FALSE(fire->isEmitting()) << key << ": out once it lands";
+    tl::Destroy(boss);
   }
 }
 

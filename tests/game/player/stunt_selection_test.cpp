@@ -116,6 +116,13 @@ TEST_F(ShippedStuntSelection, ALevelOneCharacterHasOneButtonThatAlwaysOffersItsF
   ASSERT_EQ(selection->tempActiveButton.size(), 1u);
   const int first = Button(0)->CurrentStuntId();
   EXPECT_EQ(first, static_cast<int>(Stunt::CARVE));
+  // The two locked buttons show the lock, not an empty frame; the usable one its stunt.
+  std::vector<std::string> pictures;
+  for (tl::Transform* b : selection->stuntButtonParent->children()) {
+    const tl::UiImage* picture = b->gameObject()->GetComponent<StuntButton>()->spriteImage.Get();
+    pictures.push_back(picture->gameObject()->activeSelf() ? picture->spriteKey() : "hidden");
+  }
+  EXPECT_EQ(pictures, (std::vector<std::string>{"ui/stunt_carve", "ui/stunt_locked", "ui/stunt_locked"}));
   for (int round = 0; round < 2; ++round) {
     selection->SetEnergySliderValue(1.f);
     Frames(2);

@@ -25,6 +25,7 @@
 #include "engine/ui/ui_image.hpp"
 #include "game/frame/game_data_manager.hpp"
 #include "game/frame/game_manager.hpp"
+#include "game/level/level_data_manager.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/missions/missions_tracking.hpp"
 #include "game/run_screens/in_game_ui_screen.hpp"
@@ -190,6 +191,20 @@ TEST_F(HudTest, AFallAtFiveHundredTimesOutToTheResultScreen) {
   EXPECT_FALSE(OfferShown());
   EXPECT_EQ(result->shows, 1);
   EXPECT_EQ(navigator->currentScreen(), ScreenName::ResultScreen);
+}
+
+TEST_F(HudTest, AFallDuringABossWithoutAnOfferHoldsTheWorldBehindTheResult) {
+  // A boss has stopped the world when its strike lands; the run ends without a continue offer.
+  auto* level = tl::CreateGameObject("LevelDataManager")->AddComponent<LevelDataManager>();
+  hub->levelDataManager.Set(&world);  // the back key still reads the surfing world
+  level->OnIntroReleased();
+  ASSERT_TRUE(level->ChangeMovement(MovmentCaseType::WAIT_FOR_BOSS, MovementCause::BossStopped));
+  FallAt(500.f);
+  Seconds(4.4f);
+  ASSERT_EQ(result->shows, 1);
+  EXPECT_EQ(level->ObstacleMovmentCase(), MovmentCaseType::WAIT_FOR_RESPAWN);
+  EXPECT_FALSE(level->ChangeMovement(MovmentCaseType::MOVING, MovementCause::BossEnded))
+      << "the boss ending its attack does not set the world moving behind the result";
 }
 
 TEST_F(HudTest, AnOfferLeftAloneEndsTheRunWhenItsRingIsFull) {

@@ -8,11 +8,14 @@
 #include "game/level/level_assets.hpp"
 #include "game/level/level_data_manager.hpp"
 #include "game/level/spawn_objects.hpp"
+#include "game/player/spline_shape_controller.hpp"
 #include "game/themes/props_movement_handler.hpp"
+#include "game/themes/sprite_controller_color_listener.hpp"
 #include "game/themes/theme_change_color_listener.hpp"
 #include "game/themes/theme_change_prefab_listener.hpp"
 #include "game/themes/theme_change_sprite_listener.hpp"
 #include "game/themes/theme_sprites.hpp"
+#include "tests/engine/render/recording_renderer.hpp"
 #include "tests/game/level/level_test_support.hpp"
 
 namespace {
@@ -127,6 +130,30 @@ TEST_F(ThemeListenersTest, AColourListenerTintsWithItsKeyAndKeepsTheDefaultWitho
     level->_currentThemeIndex = 0;
     tl::Destroy(go);
   }
+}
+
+TEST_F(ThemeListenersTest, AShapeListenerTintsTheSplineShapeAndTheSpriteOnItsObject) {
+  tl::GameObject* go = tl::CreateGameObject("Wave");
+  auto* sprite = go->AddComponent<tl::SpriteRenderer>();
+  auto* shape = go->AddComponent<SplineShapeController>();
+  shape->points = {{0, 0}, {2, 1}, {4, 0}, {2, -3}};
+  shape->fillColor = {1.f, 1.f, 1.f, 0.5f};
+  shape->edgeColor = {0.5f, 0.5f, 0.5f, 1.f};
+  shape->edgeWidth = 0.1f;
+  auto* listener = go->AddComponent<SpriteControllerColorListener>();
+  listener->colorKey = "sea";
+  Frames(1);
+  level->ChangeTheme();  // dusk: (1, 0.5, 0)
+  const tl::Color dusk{1.f, 0.5f, 0.f, 1.f};
+  EXPECT_EQ(sprite->color, dusk);
+  EXPECT_EQ(shape->color, dusk);
+
+  tl::test::RecordingRenderer renderer;
+  shape->Draw({renderer, *cam, glm::mat4(1.f)});
+  ASSERT_EQ(renderer.draws.size(), 2u) << "the fill and the edge";
+  EXPECT_EQ(renderer.draws[0].color, (tl::Color{1.f, 0.5f, 0.f, 0.5f})) << "the fill, tinted";
+  EXPECT_EQ(renderer.draws[1].color, (tl::Color{0.5f, 0.25f, 0.f, 1.f})) << "the edge, tinted";
+  level->_currentThemeIndex = 0;
 }
 
 TEST_F(ThemeListenersTest, ClonesMakeAChainOfThreeOnlyWhenBoundWrappedAndWide) {
