@@ -7,7 +7,11 @@
 #include <fstream>
 #include <regex>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -125,6 +129,48 @@ TEST_F(InterstitialEndToEnd, APushMessageOpensTheRankingsAtTheCheckAfterLoginAnd
   EXPECT_EQ(Values(Lines(dir / "game/analytics.jsonl"), "landing_screen", "ranking"), std::vector<std::string>{"clicked"});
   EXPECT_FALSE(fs::exists(inbox / "1.json"));
   EXPECT_TRUE(fs::exists(inbox / "rejected/2.json"));
+}
+
+/// Ads off, so nothing stands between the menu and the run.
+class PushEndToEnd : public e2e::ServerFixture {
+ protected:
+  PushEndToEnd() : ServerFixture({}, {{"remote_config", {{"ADS_SETTINGS", {{"enable_ads", false}}}}}}) {}
+};
+
+TEST_F(PushEndToEnd, APushMessageThatArrivesDuringARunOpensTheRankingsOnTheWayBackToTheLobby) {
+  const fs::path inbox = dir / "game/push/inbox";
+  const fs::path inRun = dir / "in_run.png";
+  // The message arrives once the run is on screen, as a push from the studio would.
+  std::atomic<bool> gameEnded{false};
+  auto deliver = std::async(std::launch::async, [&] {
+    while (!gameEnded && !fs::exists(inRun)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (gameEnded) return;
+    fs::create_directories(inbox);
+    std::ofstream(inbox / "cup.json.part") << R"({"data":{"dataString":"{\"title\":\"Weekly Cup\",\"data\":3}"}})";
+    fs::rename(inbox / "cup.json.part", inbox / "cup.json");
+  });
+  const e2e::GameRun run = e2e::RunGame(dir, "push_after_run",
+                                        e2e::GuestToMainMenu("Ayla") +
+                                            "wait 200\n"
+                                            "tap " + kScreens + "MainMenu/LowerPanel/SurfButton\n"
+                                            "wait_until screen InGameUIScreen 60s\n"
+                                            "wait 30\n"
+                                            "screenshot " + inRun.string() + "\n"
+                                            "wait_until screen ResultScreen 150s\n"
+                                            "wait_s 3\n"
+                                            "expect screen ResultScreen\n"
+                                            "tap RunCanvas/ResultScreen/ButtonGroup/Home\n"
+                                            "wait_until screen RankingScreen 60s\n"
+                                            "wait 60\n"
+                                            "screenshot " + (dir / "rankings_after_run.png").string() + "\n"
+                                            "quit\n",
+                                        server.baseUrl(), dir / "game");
+  gameEnded = true;
+  deliver.get();
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_FALSE(fs::exists(inbox / "cup.json"));
+  EXPECT_EQ(Values(Lines(dir / "game/analytics.jsonl"), "landing_screen", "ranking"), std::vector<std::string>{"clicked"});
+  EXPECT_TRUE(fs::exists(dir / "rankings_after_run.png"));
 }
 
 /// The body of GET `path` from the server at 127.0.0.1:`port`.
