@@ -86,7 +86,7 @@ TEST_F(InterstitialEndToEnd, TheSurfButtonShowsOneInterstitialThatClosesAfterIts
   EXPECT_EQ(Count(run.output, "API == update_fcm == HTTP 200 status S"), 1) << run.output;
 }
 
-TEST_F(InterstitialEndToEnd, AStartSchedulesThreeRemindersAt1900TwoFourAndSixDaysAheadUnderKeptIds) {
+TEST_F(InterstitialEndToEnd, AStartSchedulesThreeRemindersAt1900TwoFourAndSixDaysAheadAndAStartThroughOneReportsIt) {
   const std::string script = e2e::GuestToMainMenu("Ayla") + "wait 30\nquit\n";
   ASSERT_EQ(e2e::RunGame(dir, "first", script, server.baseUrl(), dir / "game").code, 0);
   const auto reminders = [&] {
@@ -109,12 +109,15 @@ TEST_F(InterstitialEndToEnd, AStartSchedulesThreeRemindersAt1900TwoFourAndSixDay
     EXPECT_EQ(first[k]["fire_local"], expected);
     EXPECT_EQ(first[k]["fire_time"], static_cast<std::int64_t>(at));
   }
-  // The next start moves the same three rather than adding more; the push token is not sent twice.
+  // The next start comes through the first reminder's action, which names it; that start moves the
+  // same three rather than adding more, and the push token is not sent twice.
+  const std::string action = " 'tidelark:?notification=" + std::to_string(first[0]["id"].get<int>()) + "'";
   const e2e::GameRun second = e2e::RunGame(dir, "second", "wait_until screen MainMenu 60s\nwait 30\nquit\n",
-                                           server.baseUrl(), dir / "game");
+                                           server.baseUrl(), dir / "game", "", "gpu", action);
   ASSERT_EQ(second.code, 0) << second.output;
   EXPECT_EQ(reminders().size(), 3u);
   EXPECT_EQ(Count(second.output, "update_fcm"), 0) << second.output;
+  EXPECT_EQ(Count(second.output, "Opened through a reminder: General Notification (LN)"), 1) << second.output;
 }
 
 TEST_F(InterstitialEndToEnd, APushMessageOpensTheRankingsAtTheCheckAfterLoginAndABadOneIsSetAside) {
