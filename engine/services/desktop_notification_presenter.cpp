@@ -1,6 +1,5 @@
 #include <libnotify/notify.h>
 #include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
