@@ -38,6 +38,7 @@
 #include "engine/services/json_lines_analytics_sink.hpp"
 #include "engine/services/link_socket.hpp"
 #include "engine/services/notification_scheduler.hpp"
+#include "engine/services/user_timers.hpp"
 #include "engine/services/push_client.hpp"
 #include "engine/services/simulated_ad_provider.hpp"
 #include "engine/storage/data_folder.hpp"
@@ -286,6 +287,7 @@ struct App::Impl {
   std::unique_ptr<SimulatedAdProvider> ads;
   std::unique_ptr<JsonLinesAnalyticsSink> analytics;
   std::unique_ptr<NotificationScheduler> reminders;
+  std::unique_ptr<SystemdUserTimers> userTimers;
   bool handedOff = false;  ///< the link went to the game already running; this start ends at once
   SdlRenderer* sdl = nullptr;
   Input* input = nullptr;
@@ -340,6 +342,12 @@ void App::DumpTree(std::ostream& out) {
   }
 }
 
+std::string App::ProgramPath() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("tidelark") : self.string();
+}
+
 std::optional<glm::vec2> App::LocateOnScreen(GameObject* object) {
   if (!object) return std::nullopt;
   if (auto* rect = dynamic_cast<RectTransform*>(object->transform())) return RectTransformUtility::ScreenCenter(*rect);
@@ -380,6 +388,13 @@ int App::Impl::Start() {
   reminders = std::make_unique<NotificationScheduler>(folder->persistentDataPath() + NotificationScheduler::kFileName,
                                                       options.headless ? nullptr : MakeDesktopNotificationPresenter("Tidelark"));
   engine->SetService<NotificationScheduler>(reminders.get());
+  if (!options.headless) {
+    // Reminders due while the game is closed come from a user timer where the desktop keeps them.
+    userTimers = std::make_unique<SystemdUserTimers>();
+    reminders->DeliverWhileClosedWith(userTimers.get(),
+                                      {App::ProgramPath(), "--deliver-reminders", "--data-dir", folder->persistentDataPath()});
+    if (!reminders->DeliversWhileClosed()) Log::Info("No user timers on this desktop; reminders due while the game is closed show at its next start");
+  }
   analytics = std::make_unique<JsonLinesAnalyticsSink>(folder->persistentDataPath() + JsonLinesAnalyticsSink::kFileName);
   Analytics::SetSink(analytics.get());
   resources = std::make_unique<Resources>(options.resourcesDir);

@@ -52,6 +52,9 @@ class App {
   /// Whether the script (if any) has run all its commands.
   bool scriptFinished() const;
 
+  /// The path of this program's executable, for what starts it again (reminder timers).
+  static std::string ProgramPath();
+
   /// The screen point (px) of an object: the middle of a UI rectangle, or a world object seen by the
   /// main camera.
   static std::optional<glm::vec2> LocateOnScreen(GameObject* object);

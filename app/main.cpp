@@ -1,9 +1,11 @@
 #include <map>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "app/app.hpp"
+#include "engine/services/notification_scheduler.hpp"
 #include "tools/cli/program_cli.hpp"
 
 #ifndef TL_DEFAULT_RESOURCES
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int kMaxFrames = 100'000'000;  // about 19 days at 60 frames a second
+constexpr double kReminderClickWaitSeconds = 6 * 3600.0;  // s a delivered reminder may wait for its click
 
 }  // namespace
 
@@ -60,7 +63,16 @@ int main(int argc, char** argv) {
   cli.add_option("link", options.link,
                  "A tidelark: link to open; a game already running on the same data folder takes it instead");
   cli.add_flag("--dump-tree", options.dumpTree, "When the run ends, print the path of every live object");
+  bool deliverReminders = false;
+  cli.add_flag("--deliver-reminders", deliverReminders,
+               "Show the reminders that are due on the desktop and wait for a click, which starts the game "
+               "(a user timer runs this while the game is closed)");
   if (auto code = tl::cli::Parse(cli, argc, argv)) return *code;
+  if (deliverReminders) {
+    std::vector<std::string> game = {tl::App::ProgramPath()};
+    if (!options.dataDir.empty()) game.insert(game.end(), {"--data-dir", options.dataDir});
+    return tl::DeliverNotificationsWhileClosed(options.dataDir, game, kReminderClickWaitSeconds);
+  }
   options.renderPath = paths.at(renderPath);
   if (!options.screenshotPath.empty() && options.screenshotEvery <= 0.f && options.frames == 0) options.frames = 1;
   tl::App app(std::move(options));

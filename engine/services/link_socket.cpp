@@ -97,6 +97,16 @@ bool LinkSocket::Forward(const std::string& path, const std::string& link) {
   return sent;
 }
 
+bool LinkSocket::HasListener(const std::string& path) {
+  sockaddr_un address {};
+  if (!FillAddress(path, address)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool listening = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && PeerIsThisUser(fd);
+  ::close(fd);
+  return listening;
+}
+
 bool LinkSocket::Listen(const std::string& path, std::string& error) {
   Close();
   sockaddr_un address {};

@@ -24,6 +24,9 @@ class LinkSocket {
   /// Sends `link` to the game listening at `path`; false when none listens (or it did not take it).
   static bool Forward(const std::string& path, const std::string& link);
 
+  /// Whether a game of this user listens at `path` (it is connected to and left at once).
+  static bool HasListener(const std::string& path);
+
   /// Listens at `path`, creating its folder for this user only; a socket left by a game that ended
   /// is replaced. False with `error` when another game listens there or the folder is not safe.
   bool Listen(const std::string& path, std::string& error);

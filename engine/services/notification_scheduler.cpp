@@ -1,10 +1,13 @@
 #include "engine/services/notification_scheduler.hpp"
 
+#include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/log.hpp"
+#include "engine/services/user_timers.hpp"
 #include "engine/storage/file_io.hpp"
 
 namespace tl {
@@ -95,6 +98,7 @@ void NotificationScheduler::SendNotificationWithExplicitID(const LocalNotificati
   entries_[id] = {notification, channelId, false};
   if (id >= nextId_) nextId_ = id + 1;
   Save();
+  ArmTimer(id, notification.fireTime);
 }
 
 NotificationStatus NotificationScheduler::CheckScheduledNotificationStatus(int id) const {
@@ -108,9 +112,43 @@ void NotificationScheduler::CancelNotification(int id) {
   if (!available_ || !entries_.erase(id)) return;
   if (presenter_) presenter_->Withdraw(id);
   Save();
+  if (DeliversWhileClosed()) timers_->Disarm(TimerName(id));
 }
 
 std::optional<LocalNotification> NotificationScheduler::GetLastNotificationIntent() { return std::exchange(opened_, std::nullopt); }
+
+bool NotificationScheduler::OpenedThrough(int id) {
+  const auto it = available_ ? entries_.find(id) : entries_.end();
+  if (it == entries_.end()) return false;
+  opened_ = it->second.notification;
+  return true;
+}
+
+void NotificationScheduler::DeliverWhileClosedWith(UserTimers* timers, std::vector<std::string> deliverCommand) {
+  timers_ = timers;
+  deliverCommand_ = std::move(deliverCommand);
+}
+
+bool NotificationScheduler::DeliversWhileClosed() const {
+  return available_ && timers_ && !deliverCommand_.empty() && timers_->IsAvailable();
+}
+
+std::string NotificationScheduler::TimerName(int id) const {
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a: the same folder gives the same name in every run
+  for (const unsigned char c : path_) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "tidelark-reminder-%016llx-%d", static_cast<unsigned long long>(hash), id);
+  return name;
+}
+
+void NotificationScheduler::ArmTimer(int id, std::time_t when) {
+  // A time already past is delivered by the game itself, now or at its next start.
+  if (!DeliversWhileClosed() || when <= now_()) return;
+  timers_->Arm(TimerName(id), when, deliverCommand_);
+}
 
 int NotificationScheduler::DeliverDue() {
   if (!available_) return 0;
@@ -118,10 +156,11 @@ int NotificationScheduler::DeliverDue() {
   int delivered = 0;
   for (auto& [id, e] : entries_) {
     if (e.delivered || e.notification.fireTime > now) continue;
+    const LocalNotification shown = e.notification;
+    // One the desktop could not show (no notification service yet) waits for the next try.
+    if (presenter_ && !presenter_->Show(id, shown, [this, shown] { opened_ = shown; })) continue;
     e.delivered = true;
     ++delivered;
-    const LocalNotification shown = e.notification;
-    if (presenter_) presenter_->Show(id, shown, [this, shown] { opened_ = shown; });
   }
   if (delivered > 0) Save();
   return delivered;

@@ -9,6 +9,8 @@
 
 namespace tl {
 
+class UserTimers;
+
 /// Where a notification stands with the scheduler.
 enum class NotificationStatus { Unavailable = 0, Scheduled = 1, Delivered = 2, Unknown = 3 };
 
@@ -37,11 +39,15 @@ class NotificationPresenter {
   virtual void Withdraw(int id) = 0;
   /// Runs pending clicks; called once a frame.
   virtual void Poll() {}
+  /// Whether a notification it showed is still on the desktop, waiting for a click.
+  virtual bool AnyShown() const { return false; }
 };
 
 /// Local notifications scheduled for later: channels, schedule under a new or a given id, cancel and
 /// status by id, kept in a file of the data folder (written atomically) so they outlive the run.
-/// A due notification is delivered by `DeliverDue`, which the game calls at start and while it runs.
+/// A due notification is delivered by `DeliverDue`, which the game calls at start and while it runs;
+/// where the desktop keeps user timers, each notification also arms one that delivers it while the
+/// game is closed.
 class NotificationScheduler {
  public:
   using Now = std::function<std::time_t()>;
@@ -63,8 +69,21 @@ class NotificationScheduler {
   void CancelNotification(int id);
   /// The notification the player opened the game through, once; nothing when none.
   std::optional<LocalNotification> GetLastNotificationIntent();
+  /// Records that the game was opened through notification `id` (its desktop action started the
+  /// game); false when the scheduler has no such notification.
+  bool OpenedThrough(int id);
 
-  /// Shows every scheduled notification whose time has come; returns how many.
+  /// Arms a timer of `timers` for every notification scheduled from now on, which runs
+  /// `deliverCommand` at its time (and disarms it on cancel). Without timers, or where the desktop
+  /// has none, a notification due while the game is closed shows at the next start.
+  void DeliverWhileClosedWith(UserTimers* timers, std::vector<std::string> deliverCommand);
+  /// Whether notifications reach the player while the game is closed.
+  bool DeliversWhileClosed() const;
+  /// The name of the user timer of notification `id`: one per data folder and id.
+  std::string TimerName(int id) const;
+
+  /// Shows every scheduled notification whose time has come; returns how many. One the presenter
+  /// could not show stays scheduled for the next call.
   int DeliverDue();
   /// Runs the presenter's pending clicks.
   void Poll();
@@ -83,6 +102,7 @@ class NotificationScheduler {
   };
   void Load();
   void Save() const;
+  void ArmTimer(int id, std::time_t when);
 
   std::string path_;
   std::unique_ptr<NotificationPresenter> presenter_;
@@ -92,10 +112,20 @@ class NotificationScheduler {
   std::map<int, Entry> entries_;
   int nextId_ = 1;
   std::optional<LocalNotification> opened_;
+  UserTimers* timers_ = nullptr;
+  std::vector<std::string> deliverCommand_;
 };
 
 /// Desktop notifications through libnotify (the freedesktop notification service); a click on one
 /// counts as opening the game through it. Without a notification service nothing shows.
 std::unique_ptr<NotificationPresenter> MakeDesktopNotificationPresenter(const std::string& appName);
+
+/// The delivery a user timer starts while the game is closed: shows the due notifications kept in
+/// the data folder `dataDir` on the desktop and, when the player clicks one, starts the game as
+/// `gameCommand` followed by the link "tidelark:?notification=ID". Does nothing while a game runs on
+/// that folder (it delivers them itself). Waits for clicks until every shown notification has closed,
+/// at most `waitSeconds`. The process exit code.
+int DeliverNotificationsWhileClosed(const std::string& dataDir, const std::vector<std::string>& gameCommand,
+                                    double waitSeconds);
 
 }  // namespace tl

@@ -1,5 +1,6 @@
 #include "game/services/cloud_services_init.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "engine/platform/log.hpp"
 #include "engine/prefab/component_registry.hpp"
 #include "engine/services/deep_link_service.hpp"
+#include "engine/services/notification_scheduler.hpp"
 #include "engine/services/push_client.hpp"
 #include "game/services/push_notification_controller.hpp"
 #include "game/frame/game_manager.hpp"
@@ -21,6 +23,8 @@
 TL_REGISTER_COMPONENT(CloudServicesInit);
 
 namespace {
+
+constexpr std::size_t kMaxNotificationIdDigits = 9;  // ids fit an int
 
 tl::DeepLinkService* DeepLinks() {
   tl::Engine* engine = tl::Engine::TryCurrent();
@@ -105,6 +109,22 @@ void CloudServicesInit::InitializeServices() {
   tl::Analytics::SetReady(true);
 }
 
+void CloudServicesInit::OpenedThroughNotification(const std::string& id) {
+  const bool digits = !id.empty() && id.size() <= kMaxNotificationIdDigits &&
+                      std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) {
+    tl::Log::Warn("A link names a notification that is not a number; it is ignored");
+    return;
+  }
+  tl::Engine* engine = tl::Engine::TryCurrent();
+  tl::NotificationScheduler* reminders = engine ? engine->Service<tl::NotificationScheduler>() : nullptr;
+  if (!reminders) {
+    WarnMissingHook("NotificationScheduler");
+    return;
+  }
+  if (!reminders->OpenedThrough(std::stoi(id))) tl::Log::Warn("A link names notification ", id, ", which is not kept");
+}
+
 std::string CloudServicesInit::ReferralLink(const std::string& root, const std::string& type, const std::string& code) {
   return root + "/?type=" + tl::FormEscape(type) + "&code=" + tl::FormEscape(code);
 }
@@ -164,7 +184,7 @@ void CloudServicesInit::OnDynamicLink(const std::string& link) {
     if (!std::isspace(static_cast<unsigned char>(c))) blank = false;
   if (blank) return;
 
-  std::string type, code;
+  std::string type, code, notification;
   std::string_view rest = std::string_view(query).substr(1);
   while (!rest.empty()) {
     const std::size_t amp = rest.find('&');
@@ -175,7 +195,9 @@ void CloudServicesInit::OnDynamicLink(const std::string& link) {
     const std::string_view name = part.substr(0, eq);
     if (name == "type") type = std::string(part.substr(eq + 1));
     if (name == "code") code = std::string(part.substr(eq + 1));
+    if (name == "notification") notification = std::string(part.substr(eq + 1));
   }
+  if (!notification.empty()) OpenedThroughNotification(notification);
   if (!code.empty() && !IsAcceptableCode(code)) {
     tl::Log::Warn("A link's code is not 1 to 32 letters and digits; it is ignored");
     code.clear();

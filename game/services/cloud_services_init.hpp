@@ -39,8 +39,11 @@ class CloudServicesInit : public tl::Component {
   void Start() override;
   void OnDestroy() override;
 
-  /// Handles one incoming link: its query's `type` and `code` go to the hub as a pending referral.
+  /// Handles one incoming link: its query's `type` and `code` go to the hub as a pending referral;
+  /// its `notification` names the reminder the game was opened through.
   void OnDynamicLink(const std::string& link);
+  /// A reminder's action started the game (or reached the running one) with the reminder's id.
+  void OpenedThroughNotification(const std::string& id);
 
   /// Builds the short link for a referral of `type` with `code` and calls back (true, the short link)
   /// or (false, a message), on the main thread.

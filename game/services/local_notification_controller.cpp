@@ -125,6 +125,7 @@ void LocalNotificationController::ReadOpeningNotification() {
     return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
   recievedLocalNotificationData = {text("title"), text("data"), text("type")};
+  tl::Log::Info("Opened through a reminder: ", recievedLocalNotificationData.title, " (", recievedLocalNotificationData.type, ")");
   if (GameManager* hub = GameManager::instance) {
     hub->notificationRecieved = true;
     hub->notificationTitle = recievedLocalNotificationData.title;

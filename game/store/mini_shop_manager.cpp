@@ -172,7 +172,8 @@ void MiniShopManager::BuildPanel(tl::GameObject* panel) {
 }
 
 void MiniShopManager::OnClick_ShopBtn(int, int, const ShopData& product) {
-  if (product.type != static_cast<int>(PurchaseTypes::API)) return;
+  if (product.type != static_cast<int>(PurchaseTypes::API) || purchasing_) return;
+  purchasing_ = true;
   if (ScreensManager* nav = ScreensManager::instance) nav->ShowLoading(true, "");
   Purchase(ShopPurchase(product));
 }
@@ -180,13 +181,17 @@ void MiniShopManager::OnClick_ShopBtn(int, int, const ShopData& product) {
 void MiniShopManager::Purchase(const ShopPurchase& purchase) {
   tl::Ref<MiniShopManager> self(this);
   const ShopData product = purchase.product();
-  purchase.Send([] { if (ScreensManager* nav = ScreensManager::instance) nav->HideLoading(); },
+  purchase.Send([self] {
+                  if (self) self->purchasing_ = false;
+                  if (ScreensManager* nav = ScreensManager::instance) nav->HideLoading();
+                },
                 [self, product](const PurchaseReply& reply) {
                   if (self) self->OnPurchaseReply(reply, product);
                 });
 }
 
 void MiniShopManager::OnPurchaseReply(const PurchaseReply& reply, const ShopData& product) {
+  purchasing_ = false;
   if (ScreensManager* nav = ScreensManager::instance) nav->HideLoading();
   PopupManager* popup = PopupManager::instance;
   tl::Ref<MiniShopManager> self(this);
@@ -249,6 +254,7 @@ void MiniShopManager::HidePopup() {
 
 void MiniShopManager::ClosePopUp() {
   isActive_ = false;
+  purchasing_ = false;
   ++generation_;
   ReleasePanels(shopFullContents.Get());
   shopItem = ShopCategory{};

@@ -86,6 +86,8 @@ class MiniShopManager : public tl::Component, public IMiniStore {
   void RunStatus(bool success);
 
   bool isActive_ = false;
+  /// A purchase awaits its reply: the popup stands above the loading overlay, so taps reach its cards.
+  bool purchasing_ = false;
   int category_ = 0;
   /// Bumped by every opening and close, so a late catalogue or panel of an earlier opening is dropped.
   std::uint64_t generation_ = 0;

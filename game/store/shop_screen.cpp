@@ -38,6 +38,7 @@ void ShopScreen::Describe(tl::FieldSet<ShopScreen>& f) {
   DescribeScreen(f);
   f.Field("show3DObjects", static_cast<bool ShopScreen::*>(&Screen_Base_Anim::show3DObjects))
       .Ref("bg_img", &ShopScreen::bg_img)
+      .Asset("bgTexture", &ShopScreen::bgTexture)
       .Ref("shopTopPanel", &ShopScreen::shopTopPanel)
       .Ref("totalCoinsInShop", &ShopScreen::totalCoinsInShop)
       .Ref("totalCansInShop", &ShopScreen::totalCansInShop)
@@ -50,6 +51,15 @@ void ShopScreen::Describe(tl::FieldSet<ShopScreen>& f) {
 }
 
 void ShopScreen::Awake() {
+  AddressableManager* gateway = AddressableManager::Instance();
+  if (bg_img && !bgTexture.empty() && gateway) {
+    tl::Ref<ShopScreen> self(this);
+    bgWaiting_ = gateway->GetSpriteActionForKey(bgTexture, [self](const AddressableManager::SpriteHandle& handle) {
+      if (!self) return;
+      tl::RawImage* bg = self->bg_img.Get();
+      if (bg && handle.Status() == tl::AsyncOperationStatus::Succeeded && handle.Result()) bg->texture = handle.Result()->texture;
+    });
+  }
   if (tl::ScrollRect* scroll = myScrollRect.Get()) {
     tl::Ref<ShopScreen> self(this);
     scrollSubscription_ = scroll->onValueChanged.Subscribe([self](glm::vec2) {
@@ -66,6 +76,9 @@ void ShopScreen::Awake() {
 }
 
 void ShopScreen::OnDestroy() {
+  if (bgWaiting_ != 0) {
+    if (AddressableManager* gateway = AddressableManager::Instance()) gateway->RemoveSpriteActionForKey(bgTexture, bgWaiting_);
+  }
   for (tl::Tween& t : countUps_) t.Kill();
   topBar_.Kill();
   content_.Kill();

@@ -48,6 +48,8 @@ class ShopScreen : public Screen_Base_Anim {
 
   std::map<int, ShopCategory> shopItem;
   tl::Ref<tl::RawImage> bg_img;
+  /// Asset key of the picture that `bg_img` tiles and drifts (scene wiring); empty: none.
+  std::string bgTexture;
   tl::Ref<tl::RectTransform> shopTopPanel;
   tl::Ref<tl::Text> totalCoinsInShop, totalCansInShop;
   tl::Ref<tl::RectTransform> movingSelectedBtn;
@@ -105,6 +107,7 @@ class ShopScreen : public Screen_Base_Anim {
   float LeftEdgeInViewport(tl::RectTransform& rect) const;
 
   int pendingPanels_ = 0;
+  std::uint64_t bgWaiting_ = 0;  // the background picture's pending callback with the asset gateway
   /// Bumped by every load and clear, so a late panel or reload of an earlier load is dropped.
   std::uint64_t generation_ = 0;
   std::vector<std::string> timerKeys_;

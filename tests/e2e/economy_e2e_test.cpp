@@ -21,6 +21,8 @@ using e2e::kScreens;
 
 const fs::path kContent = fs::path(TL_BINARY_DIR) / "content";
 const std::string kStore = kScreens + "ShopScreen/";
+// Above the lobby's screens and the run's panels alike.
+const std::string kMiniStore = "MiniShopCanvas/MiniShop/Popup/";
 
 /// What the economy's tests share: the game on a script over the test's one data folder, screenshots
 /// beside it.
@@ -38,16 +40,20 @@ class EconomyEndToEnd : public EconomyFixture {
   // The server hands out the baked content and the products' pictures.
   EconomyEndToEnd() : EconomyFixture({"--content", kContent.string()}) {}
 
+  /// A new guest's first start, up to the store opened from the main menu with the starting coins.
+  static std::string GuestToStore(const std::string& nickname) {
+    return e2e::GuestToMainMenu(nickname) +
+           "wait 60\n"
+           "tap " + kScreens + "MainMenu/RightGroup/StoreSlot/Button\n"
+           "wait_until screen ShopScreen 10s\n"
+           "wait 150\n"
+           "expect text " + kStore + "TopPanel/Coins/Value 500\n";
+  }
 };
 
 TEST_F(EconomyEndToEnd, AGuestBuysAnEnergyCanWithCoinsAndTheCansFlyToTheCounter) {
   const std::string grid = kStore + "Scroll/Viewport/Content/3_Products_Panel_Flex/Grid/";
-  const std::string script = e2e::GuestToMainMenu("Kai") +
-                             "wait 60\n"
-                             "tap " + kScreens + "MainMenu/RightGroup/StoreSlot/Button\n"
-                             "wait_until screen ShopScreen 10s\n"
-                             "wait 150\n"
-                             "expect text " + kStore + "TopPanel/Coins/Value 500\n"
+  const std::string script = GuestToStore("Kai") +
                              "expect text " + kStore + "TopPanel/Cans/Value 3\n" +
                              Shot("store") +
                              "tap " + kStore + "Tabs/Energy\n"
@@ -80,6 +86,43 @@ TEST_F(EconomyEndToEnd, AGuestBuysAnEnergyCanWithCoinsAndTheCansFlyToTheCounter)
   const auto bought = run.output.find("validate_inapp_purchase/android ::End");
   EXPECT_NE(run.output.find("API == get_dashboarddetails", bought), std::string::npos);
   for (const char* shot : {"store", "store_energy", "purchase_toast", "cans_flying", "store_after", "menu_after"}) {
+    EXPECT_TRUE(fs::exists(dir / (std::string(shot) + ".png"))) << shot;
+  }
+}
+
+TEST_F(EconomyEndToEnd, AWatchedAdPaysForTheFreeCoinsAndTheBalanceShowsThem) {
+  const std::string card = kStore + "Scroll/Viewport/Content/1_FreeCoins_Panel/Cards/Card/";
+  const std::string ad = "AdCanvas/SimulatedAd/Panel/Ad/";
+  // The ad is watched to its end by the simulated viewer and reports its reward as it closes.
+  std::ofstream(dir / "ads.txt") << "rewarded: watch reward-before-close\n";
+  const std::string script = GuestToStore("Kai") +
+                             "tap " + kStore + "Tabs/Free\n"
+                             "wait 60\n"
+                             "expect text " + card + "Title 25 Coins\n" +
+                             Shot("store_free") +
+                             "tap " + card + "Button\n"
+                             "wait_until text " + ad + "Kind REWARDED AD 10s\n"
+                             "wait 60\n" +
+                             Shot("rewarded_ad") +
+                             "wait_until popup open 30s\n"
+                             "wait 30\n" +
+                             Shot("ad_purchase_toast") +
+                             "tap PopupCanvas/Popup/ToastPanel/Buttons/YesButton\n"
+                             "wait_until screen CoinAnimationScreen 5s\n"
+                             "wait 30\n" +
+                             Shot("ad_coins_flying") +
+                             "wait_until screen ShopScreen 5s\n"
+                             "wait 90\n"
+                             "expect text " + kStore + "TopPanel/Coins/Value 525\n" +
+                             Shot("store_after_ad") + "quit\n";
+  GameRun run = e2e::RunGame(dir, "ad_store", script, server.baseUrl(), dir / "game", "", "gpu",
+                             " --ad-script " + (dir / "ads.txt").string());
+  ASSERT_EQ(run.code, 0) << run.output;
+  // The purchase follows the reward, and only once.
+  const auto rewarded = run.output.find("validate_inapp_purchase/android == HTTP 200 status S");
+  ASSERT_NE(rewarded, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("validate_inapp_purchase/android == HTTP", rewarded + 1), std::string::npos);
+  for (const char* shot : {"store_free", "rewarded_ad", "ad_purchase_toast", "ad_coins_flying", "store_after_ad"}) {
     EXPECT_TRUE(fs::exists(dir / (std::string(shot) + ".png"))) << shot;
   }
 }
@@ -190,15 +233,67 @@ TEST_F(UpgradesEndToEnd, TheMagnetIsUpgradedToItsTopAndAShortWalletOpensTheCoinM
             "wait 30\n"
             "tap " + rows + "UpgradeRow1/Upgrade\n"
             "wait 120\n"
-            "expect text " + kScreens + "MiniShop/Popup/Title NEED MORE COINS ?\n" +
+            "expect text " + kMiniStore + "Title NEED MORE COINS ?\n" +
             Shot("mini_store") +
-            "tap " + kScreens + "MiniShop/Popup/Close\n"
+            "tap " + kMiniStore + "Close\n"
             "wait 30\n"
             "expect text " + rows + "UpgradeRow1/Level 2/5\n"
             "quit\n";
   GameRun run = Play("upgrades", script);
   ASSERT_EQ(run.code, 0) << run.output;
   for (const char* shot : {"upgrades", "coins_flying", "magnet_top", "mini_store"}) {
+    EXPECT_TRUE(fs::exists(dir / (std::string(shot) + ".png"))) << shot;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/// A guest without energy cans and no interstitials in the way of the run.
+class ContinueEndToEnd : public EconomyFixture {
+ protected:
+  ContinueEndToEnd()
+      : EconomyFixture({"--content", kContent.string()},
+                       {{"wallet", {{"start_cans", 0}}}, {"remote_config", {{"ADS_SETTINGS", {{"enable_ads", false}}}}}}) {}
+};
+
+TEST_F(ContinueEndToEnd, AContinueWithoutCansOpensTheEnergyMiniStoreAndABuyBringsTheOfferBack) {
+  const std::string end = "RunCanvas/InGameUIScreen/GameEnd/";
+  const std::string script = e2e::GuestToMainMenu("Nalu") +
+                             "wait 200\n"
+                             "tap " + kScreens + "MainMenu/LowerPanel/SurfButton\n"
+                             "wait_until screen InGameUIScreen 60s\n"
+                             "set endless_life 1\n"
+                             "wait_until state SURF 30s\n"
+                             "wait_s 2\n"
+                             "set distance 505\n"
+                             "set endless_life 0\n"
+                             "wait_until state FALL 60s\n"
+                             "wait_s 1.8\n" +
+                             Shot("offer") +
+                             "tap " + end + "Body/Continue\n"
+                             "wait_until text " + kMiniStore + "Title NEED MORE ENERGY ? 10s\n"
+                             "wait 120\n" +
+                             Shot("energy_mini_store") +
+                             "tap " + kMiniStore + "Contents/3_Products_Panel_Flex/Grid/GridItem/Button\n"
+                             "wait_until popup open 10s\n"
+                             "wait 30\n" +
+                             Shot("mini_store_toast") +
+                             "tap PopupCanvas/Popup/ToastPanel/Buttons/YesButton\n"
+                             "wait 60\n" +
+                             Shot("offer_again") +
+                             "tap " + end + "Body/Continue\n"
+                             "wait_until state SURF 30s\n"
+                             "wait 30\n" +
+                             Shot("continued") + "quit\n";
+  GameRun run = Play("continue_store", script);
+  ASSERT_EQ(run.code, 0) << run.output;
+  const auto bought = run.output.find("API == validate_inapp_purchase/android == HTTP 200 status S");
+  ASSERT_NE(bought, std::string::npos) << run.output;
+  // The can bought is the can the continue spends.
+  EXPECT_NE(run.output.find("API == energy_can_deduct == HTTP 200 status S", bought), std::string::npos) << run.output;
+  for (const char* shot : {"offer", "energy_mini_store", "mini_store_toast", "offer_again", "continued"}) {
     EXPECT_TRUE(fs::exists(dir / (std::string(shot) + ".png"))) << shot;
   }
 }

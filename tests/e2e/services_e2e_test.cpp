@@ -7,7 +7,11 @@
 #include <fstream>
 #include <regex>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -82,7 +86,7 @@ TEST_F(InterstitialEndToEnd, TheSurfButtonShowsOneInterstitialThatClosesAfterIts
   EXPECT_EQ(Count(run.output, "API == update_fcm == HTTP 200 status S"), 1) << run.output;
 }
 
-TEST_F(InterstitialEndToEnd, AStartSchedulesThreeRemindersAt1900TwoFourAndSixDaysAheadUnderKeptIds) {
+TEST_F(InterstitialEndToEnd, AStartSchedulesThreeRemindersAt1900TwoFourAndSixDaysAheadAndAStartThroughOneReportsIt) {
   const std::string script = e2e::GuestToMainMenu("Ayla") + "wait 30\nquit\n";
   ASSERT_EQ(e2e::RunGame(dir, "first", script, server.baseUrl(), dir / "game").code, 0);
   const auto reminders = [&] {
@@ -105,12 +109,15 @@ TEST_F(InterstitialEndToEnd, AStartSchedulesThreeRemindersAt1900TwoFourAndSixDay
     EXPECT_EQ(first[k]["fire_local"], expected);
     EXPECT_EQ(first[k]["fire_time"], static_cast<std::int64_t>(at));
   }
-  // The next start moves the same three rather than adding more; the push token is not sent twice.
+  // The next start comes through the first reminder's action, which names it; that start moves the
+  // same three rather than adding more, and the push token is not sent twice.
+  const std::string action = " 'tidelark:?notification=" + std::to_string(first[0]["id"].get<int>()) + "'";
   const e2e::GameRun second = e2e::RunGame(dir, "second", "wait_until screen MainMenu 60s\nwait 30\nquit\n",
-                                           server.baseUrl(), dir / "game");
+                                           server.baseUrl(), dir / "game", "", "gpu", action);
   ASSERT_EQ(second.code, 0) << second.output;
   EXPECT_EQ(reminders().size(), 3u);
   EXPECT_EQ(Count(second.output, "update_fcm"), 0) << second.output;
+  EXPECT_EQ(Count(second.output, "Opened through a reminder: General Notification (LN)"), 1) << second.output;
 }
 
 TEST_F(InterstitialEndToEnd, APushMessageOpensTheRankingsAtTheCheckAfterLoginAndABadOneIsSetAside) {
@@ -125,6 +132,48 @@ TEST_F(InterstitialEndToEnd, APushMessageOpensTheRankingsAtTheCheckAfterLoginAnd
   EXPECT_EQ(Values(Lines(dir / "game/analytics.jsonl"), "landing_screen", "ranking"), std::vector<std::string>{"clicked"});
   EXPECT_FALSE(fs::exists(inbox / "1.json"));
   EXPECT_TRUE(fs::exists(inbox / "rejected/2.json"));
+}
+
+/// Ads off, so nothing stands between the menu and the run.
+class PushEndToEnd : public e2e::ServerFixture {
+ protected:
+  PushEndToEnd() : ServerFixture({}, {{"remote_config", {{"ADS_SETTINGS", {{"enable_ads", false}}}}}}) {}
+};
+
+TEST_F(PushEndToEnd, APushMessageThatArrivesDuringARunOpensTheRankingsOnTheWayBackToTheLobby) {
+  const fs::path inbox = dir / "game/push/inbox";
+  const fs::path inRun = dir / "in_run.png";
+  // The message arrives once the run is on screen, as a push from the studio would.
+  std::atomic<bool> gameEnded{false};
+  auto deliver = std::async(std::launch::async, [&] {
+    while (!gameEnded && !fs::exists(inRun)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (gameEnded) return;
+    fs::create_directories(inbox);
+    std::ofstream(inbox / "cup.json.part") << R"({"data":{"dataString":"{\"title\":\"Weekly Cup\",\"data\":3}"}})";
+    fs::rename(inbox / "cup.json.part", inbox / "cup.json");
+  });
+  const e2e::GameRun run = e2e::RunGame(dir, "push_after_run",
+                                        e2e::GuestToMainMenu("Ayla") +
+                                            "wait 200\n"
+                                            "tap " + kScreens + "MainMenu/LowerPanel/SurfButton\n"
+                                            "wait_until screen InGameUIScreen 60s\n"
+                                            "wait 30\n"
+                                            "screenshot " + inRun.string() + "\n"
+                                            "wait_until screen ResultScreen 150s\n"
+                                            "wait_s 3\n"
+                                            "expect screen ResultScreen\n"
+                                            "tap RunCanvas/ResultScreen/ButtonGroup/Home\n"
+                                            "wait_until screen RankingScreen 60s\n"
+                                            "wait 60\n"
+                                            "screenshot " + (dir / "rankings_after_run.png").string() + "\n"
+                                            "quit\n",
+                                        server.baseUrl(), dir / "game");
+  gameEnded = true;
+  deliver.get();
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_FALSE(fs::exists(inbox / "cup.json"));
+  EXPECT_EQ(Values(Lines(dir / "game/analytics.jsonl"), "landing_screen", "ranking"), std::vector<std::string>{"clicked"});
+  EXPECT_TRUE(fs::exists(dir / "rankings_after_run.png"));
 }
 
 /// The body of GET `path` from the server at 127.0.0.1:`port`.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/services/notification_scheduler.hpp"
+#include "engine/services/user_timers.hpp"
 #include "tests/engine/services/local_time_support.hpp"
 
 #include "tests/engine/storage/temp_folder.hpp"
@@ -53,12 +54,14 @@ struct RecordingPresenter : tl::NotificationPresenter {
   explicit RecordingPresenter(std::vector<std::string>& lines) : lines(lines) {}
   bool Show(int id, const tl::LocalNotification& n, std::function<void()> o) override {
     lines.push_back("show " + std::to_string(id) + " " + n.title);
+    if (!desktopUp) return false;
     opened = std::move(o);
     return true;
   }
   void Withdraw(int id) override { lines.push_back("withdraw " + std::to_string(id)); }
   std::vector<std::string>& lines;
   std::function<void()> opened;
+  bool desktopUp = true;
 };
 
 class NotificationSchedulerTest : public ::testing::Test {
@@ -96,6 +99,10 @@ TEST_F(NotificationSchedulerTest, RemindersOutliveTheRunAndAreDeliveredOnceWhenD
   now += 150;
   auto scheduler = Make();
   EXPECT_EQ(scheduler.CheckScheduledNotificationStatus(first), tl::NotificationStatus::Scheduled);
+  last->desktopUp = false;  // no notification service yet: the reminder waits rather than being lost
+  EXPECT_EQ(scheduler.DeliverDue(), 0);
+  EXPECT_EQ(scheduler.CheckScheduledNotificationStatus(first), tl::NotificationStatus::Scheduled);
+  last->desktopUp = true;
   EXPECT_EQ(scheduler.DeliverDue(), 1);
   EXPECT_EQ(scheduler.DeliverDue(), 0);
   EXPECT_EQ(scheduler.CheckScheduledNotificationStatus(first), tl::NotificationStatus::Delivered);
@@ -113,7 +120,7 @@ TEST_F(NotificationSchedulerTest, RemindersOutliveTheRunAndAreDeliveredOnceWhenD
   scheduler.SendNotificationWithExplicitID(At(now + 500, "Sun, Sand"), "channel_id", first);
   EXPECT_EQ(scheduler.CheckScheduledNotificationStatus(first), tl::NotificationStatus::Scheduled);
   EXPECT_GT(scheduler.SendNotification(At(now, "x"), "channel_id"), second);  // ids are not reused
-  EXPECT_EQ(lines, (std::vector<std::string>{"show 1 Comeback!", "withdraw 1"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"show 1 Comeback!", "show 1 Comeback!", "withdraw 1"}));
 }
 
 TEST_F(NotificationSchedulerTest, WithoutNotificationsNothingIsScheduledOrWritten) {
@@ -129,6 +136,61 @@ TEST_F(NotificationSchedulerTest, AnUnreadableFileStartsAfresh) {
   auto scheduler = Make();
   EXPECT_EQ(scheduler.CheckScheduledNotificationStatus(4), tl::NotificationStatus::Unknown);
   EXPECT_EQ(scheduler.SendNotification(At(now, "x"), "channel_id"), 1);
+}
+
+/// User timers that write down what they were asked, answering `available` to the capability.
+struct RecordingTimers : tl::UserTimers {
+  RecordingTimers(bool available, std::vector<std::string>& lines) : available(available), lines(lines) {}
+  bool IsAvailable() const override { return available; }
+  bool Arm(const std::string& name, std::time_t when, const std::vector<std::string>& command) override {
+    lines.push_back("arm " + name.substr(name.rfind('-') + 1) + " at +" + std::to_string(when - 1'000'000) + " " +
+                    command.back());
+    return true;
+  }
+  void Disarm(const std::string& name) override { lines.push_back("disarm " + name.substr(name.rfind('-') + 1)); }
+  bool available;
+  std::vector<std::string>& lines;
+};
+
+TEST_F(NotificationSchedulerTest, WhereTheDesktopKeepsUserTimersEachReminderArmsOneElseTheNextStartDelivers) {
+  for (const bool timersHere : {true, false}) {
+    SCOPED_TRACE(timersHere ? "user timers" : "no user timers");
+    fs::remove(path);
+    lines.clear();
+    RecordingTimers timers(timersHere, lines);
+    auto scheduler = Make();
+    scheduler.DeliverWhileClosedWith(&timers, {"/usr/bin/tidelark", "--deliver-reminders", "--data-dir", "/home/kai/d"});
+    EXPECT_EQ(scheduler.DeliversWhileClosed(), timersHere);
+    const int id = scheduler.SendNotification(At(now + 100, "Comeback!"), "channel_id");
+    scheduler.SendNotificationWithExplicitID(At(now + 300, "Sun, Sand"), "channel_id", id);  // moved
+    scheduler.SendNotification(At(now - 5, "Late"), "channel_id");  // already due: the game shows it
+    scheduler.CancelNotification(id);
+    const std::vector<std::string> armed = {"arm 1 at +100 /home/kai/d", "arm 1 at +300 /home/kai/d", "withdraw 1",
+                                            "disarm 1"};
+    EXPECT_EQ(lines, timersHere ? armed : std::vector<std::string>{"withdraw 1"});
+  }
+  // Each data folder names its own timers, and the same one in every run.
+  auto other = tl::NotificationScheduler((folder / "other.json").string(), nullptr);
+  EXPECT_NE(other.TimerName(1), Make().TimerName(1));
+  EXPECT_EQ(Make().TimerName(2), Make().TimerName(2));
+}
+
+TEST_F(NotificationSchedulerTest, TheReminderWhoseActionStartedTheGameIsReportedOnce) {
+  int id = 0;
+  {
+    auto scheduler = Make();
+    id = scheduler.SendNotification(At(now + 100, "Comeback!"), "channel_id");
+  }
+  // A later start, by the reminder's action, names it.
+  auto scheduler = Make();
+  EXPECT_FALSE(scheduler.OpenedThrough(id + 7));
+  EXPECT_FALSE(scheduler.GetLastNotificationIntent());
+  EXPECT_TRUE(scheduler.OpenedThrough(id));
+  const auto opened = scheduler.GetLastNotificationIntent();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->title, "Comeback!");
+  EXPECT_EQ(opened->intentData, R"({"title":"General Notification","data":"","type":"LN"})");
+  EXPECT_FALSE(scheduler.GetLastNotificationIntent());
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include "engine/platform/analytics_sink.hpp"
 #include "engine/platform/recording_log_sink.hpp"
 #include "engine/services/deep_link_service.hpp"
+#include "engine/services/notification_scheduler.hpp"
 #include "engine/services/services_host.hpp"
 #include "game/frame/game_manager.hpp"
 #include "game/services/cloud_services_init.hpp"
+#include "tests/engine/storage/temp_folder.hpp"
 #include "tests/game/frame/frame_test_support.hpp"
 
 namespace {
@@ -112,6 +114,30 @@ TEST_F(CloudServicesInitTest, TheLaunchLinkIsHandledOnceAtStartUp) {
   EXPECT_EQ(code, "LAUNCH1");
   engine.TickFrames(5);
   EXPECT_FALSE(hub->CheckAndGetDeeplinkCode(ScreenName::ShareScreen, code));
+}
+
+TEST_F(CloudServicesInitTest, AReminderLinkThatStartedTheGameNamesTheReminderOnce) {
+  tl::testing::TempFolder temp;
+  tl::NotificationScheduler reminders(temp.path + "/reminders.json", nullptr);
+  tl::LocalNotification comeback;
+  comeback.title = "Comeback!";
+  comeback.fireTime = 100;
+  const int id = reminders.SendNotification(comeback, "channel_id");
+  engine.SetService<tl::NotificationScheduler>(&reminders);
+  links->SetLaunchLink("tidelark:?notification=" + std::to_string(id));
+  Start(tl::DependencyStatus::Available);
+  const auto opened = reminders.GetLastNotificationIntent();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->title, "Comeback!");
+  engine.TickFrames(5);
+  EXPECT_FALSE(reminders.GetLastNotificationIntent());
+  // Only a kept reminder's number counts; the link carries nothing else.
+  for (const std::string bad : {"99", "1x", "-1", "", "1234567890"}) {
+    links->Receive("tidelark:?notification=" + bad);
+    EXPECT_FALSE(reminders.GetLastNotificationIntent()) << bad;
+  }
+  EXPECT_FALSE(hub->dynamicReferrals.has_value());
+  engine.SetService<tl::NotificationScheduler>(nullptr);
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ TEST_F(MiniStore, AnEnergyPurchaseCountsBothLobbyLabelsThenReportsTrueAndCloses)
   Open(3);
   Card(0)->GetCustomButton()->onClick.Raise();
   EXPECT_TRUE(nav->isLoadingOpened()) << "the purchase shows the loading overlay";
+  Card(1)->GetCustomButton()->onClick.Raise();  // the popup stands above the overlay: a second tap pays nothing
   Frames(5);
+  EXPECT_EQ(Sent("validate_inapp_purchase/android", "product_id"), std::vector<std::string>{"cans_1"});
   EXPECT_FALSE(nav->isLoadingOpened());
   EXPECT_NE(Sent("validate_inapp_purchase/android", "req_id").front(), "<none>");
   EXPECT_EQ(Popup(), "PURCHASE SUCCESSFUL|You got 1 Energy Can!");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_image.hpp"
 #include "game/frame/event_timer.hpp"
@@ -247,6 +248,19 @@ TEST_F(Store, LeavingCancelsAReloadThatIsDue) {
   shop->DeviceBack();
   Seconds(ShopScreen::kReloadDelay + 1.f);
   EXPECT_EQ(Requests("get_store_data"), 1);
+}
+
+TEST_F(Store, TheBackgroundTilesItsPictureAndDriftsAHundredthOfItASecondOnBothAxes) {
+  Open();
+  tl::RawImage* bg = shop->bg_img.Get();
+  ASSERT_NE(bg, nullptr);
+  EXPECT_TRUE(bg->texture);
+  const tl::RectF before = bg->uvRect;
+  EXPECT_GT(before.w, 1.f);  // tiled, not stretched
+  Seconds(2.f);
+  EXPECT_NEAR(bg->uvRect.x - before.x, -0.02f, 1e-4f);
+  EXPECT_NEAR(bg->uvRect.y - before.y, -0.02f, 1e-4f);
+  EXPECT_EQ(bg->uvRect.w, before.w);
 }
 
 TEST_F(Store, OpensOnTheCategoryTheMessageNames) {
