@@ -3,6 +3,7 @@
 #include "server/routes/mission_book.hpp"
 #include "server/routes/views.hpp"
 #include "server/rules/progression.hpp"
+#include "server/rules/run_window.hpp"
 #include "server/security/crypto.hpp"
 
 #include <algorithm>
@@ -55,9 +56,15 @@ Reply GetSurf(Call& call) {
   if (character->energy <= 0) return Refused("ENERGIZE your Surfer/select different Surfer");
   if (character->damage >= 100) return Refused("Kindly REPAIR your Surf Board to Surf");
   const Rules& rules = call.rules();
-  // Scripted instant runs would otherwise turn each run's small allowance into free coins.
-  if (call.tx.RunsOpenedSince(call.account.id, call.now - kRunRateWindowSeconds + 1, rules.maxRunsPerMinute) >=
-      rules.maxRunsPerMinute) {
+  // Scripted instant runs would otherwise turn each run's small allowance into free coins. The
+  // account's row keeps its last minute of runs, read with the session, so no run row is counted.
+  const int64_t windowStart = call.now - kRunRateWindowSeconds + 1;
+  std::optional<RunWindow> window;
+  if (call.account.runWindow) window = RunWindow::Parse(*call.account.runWindow);
+  // An account from before the window was kept (or a window that cannot be read) starts from its runs.
+  if (!window) window = RunWindow(call.tx.RunOpensBySecond(call.account.id, windowStart));
+  window->ForgetBefore(windowStart);
+  if (window->OpenedSince(windowStart) >= rules.maxRunsPerMinute) {
     return Refused("You are surfing too fast. Please wait a moment and try again.");
   }
   const std::string gameToken = NewGameToken();
@@ -71,6 +78,8 @@ Reply GetSurf(Call& call) {
   run.openedAt = call.now;
   run.dedValue = rules.continueCans;
   call.tx.InsertRun(run);
+  window->Open(call.now);
+  call.tx.SetRunWindow(call.account.id, window->Text());
 
   Reply r = Done("Surf's up!");
   r["game_token"] = gameToken;

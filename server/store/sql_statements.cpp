@@ -9,7 +9,7 @@ namespace {
 #define ACCOUNT_COLUMNS                                                                              \
   "id, aid, COALESCE(email, ''), device_id, guest, nickname, age, coins, cans, selected_character, " \
   "nickname_changed_at, referral_code, COALESCE(referred_by, 0), referral_trans_id, fcm, "          \
-  "onboarding_done, high_score, longest_distance, created_at"
+  "onboarding_done, high_score, longest_distance, created_at, run_window"
 #define OTP_COLUMNS                                                                                 \
   "id, email, purpose, COALESCE(account_id, 0), device_id, code_hash, salt, expires_at, tries, sends, " \
   "sent_at, window_start, used"
@@ -22,7 +22,7 @@ namespace {
   "SELECT s.token_hash, s.account_id, s.device_id, s.kind, s.created_at, s.expires_at, a.id, a.aid, "      \
   "COALESCE(a.email, ''), a.device_id, a.guest, a.nickname, a.age, a.coins, a.cans, a.selected_character, " \
   "a.nickname_changed_at, a.referral_code, COALESCE(a.referred_by, 0), a.referral_trans_id, a.fcm, "       \
-  "a.onboarding_done, a.high_score, a.longest_distance, a.created_at "                                     \
+  "a.onboarding_done, a.high_score, a.longest_distance, a.created_at, a.run_window "                                     \
   "FROM sessions s JOIN accounts a ON a.id = s.account_id "                                                \
   "WHERE s.token_hash = ?1 AND s.revoked = 0 AND s.expires_at > ?2"
 
@@ -31,7 +31,7 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "SELECT id FROM accounts WHERE id = ?1",
     // InsertAccount
     "INSERT INTO accounts (aid, email, device_id, guest, nickname, age, coins, cans, referral_code, "
-    "referral_trans_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
+    "referral_trans_id, created_at, run_window) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, '') "
     "ON CONFLICT DO NOTHING RETURNING id",
     // AccountById
     "SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE id = ?1",
@@ -180,8 +180,10 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "SELECT COUNT(*) FROM guest_signups WHERE address_hash = ?1 AND created_at >= ?2",
     // GuestSignupsFromDevice
     "SELECT COUNT(*) FROM guest_signups WHERE device_hash = ?1 AND created_at >= ?2",
-    // RunsOpenedSince
-    "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE account_id = ?1 AND opened_at >= ?2 LIMIT ?3) AS recent",
+    // RunOpensBySecond
+    "SELECT opened_at, COUNT(*) FROM runs WHERE account_id = ?1 AND opened_at >= ?2 GROUP BY opened_at",
+    // SetRunWindow
+    "UPDATE accounts SET run_window = ?2 WHERE id = ?1",
     // HasFinishedRun
     "SELECT 1 FROM runs WHERE account_id = ?1 AND state = 1 AND closed_at - opened_at >= ?2 LIMIT 1",
     // PaidReferralsSince

@@ -49,6 +49,7 @@ Account ReadAccountAt(const SqlRow& r, std::size_t at) {
   a.highScore = r.Int(at + 16);
   a.longestDistance = r.Int(at + 17);
   a.createdAt = r.Int(at + 18);
+  if (!r.IsNull(at + 19)) a.runWindow = r.Text(at + 19);
   return a;
 }
 
@@ -374,8 +375,12 @@ class SqlTx final : public Tx {
   int64_t GuestSignupsFromDevice(const std::string& deviceHash, int64_t since) override {
     return Scalar(Stmt::GuestSignupsFromDevice, {deviceHash, since});
   }
-  int64_t RunsOpenedSince(int64_t accountId, int64_t since, int64_t atMost) override {
-    return Scalar(Stmt::RunsOpenedSince, {accountId, since, atMost});
+  std::vector<std::pair<int64_t, int64_t>> RunOpensBySecond(int64_t accountId, int64_t since) override {
+    return All(Stmt::RunOpensBySecond, {accountId, since},
+               [](const SqlRow& r) { return std::pair<int64_t, int64_t>{r.Int(0), r.Int(1)}; });
+  }
+  void SetRunWindow(int64_t accountId, const std::string& window) override {
+    Q(Stmt::SetRunWindow, {accountId, window});
   }
   bool HasFinishedRun(int64_t accountId, int64_t minSeconds) override {
     return !Q(Stmt::HasFinishedRun, {accountId, minSeconds}).rows.empty();

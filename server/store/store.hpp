@@ -29,6 +29,9 @@ struct Account {
   int64_t highScore = 0;
   int64_t longestDistance = 0;
   int64_t createdAt = 0;
+  /// The runs opened in the last minute (a `RunWindow`'s text); nothing for an account whose runs
+  /// were opened before the server kept one.
+  std::optional<std::string> runWindow;
 };
 
 /// A short address that stands for a long link to the game's web site, with what its preview shows.
@@ -239,9 +242,11 @@ class Tx {
   virtual void RecordGuestSignup(const std::string& addressHash, const std::string& deviceHash, int64_t now) = 0;
   virtual int64_t GuestSignupsFromAddress(const std::string& addressHash, int64_t since) = 0;
   virtual int64_t GuestSignupsFromDevice(const std::string& deviceHash, int64_t since) = 0;
-  /// Runs the account opened at or after `since`, whatever became of them, counted up to `atMost`
-  /// (a rate check needs no more, and the count stays cheap however many runs there are).
-  virtual int64_t RunsOpenedSince(int64_t accountId, int64_t since, int64_t atMost) = 0;
+  /// Runs the account opened at or after `since`, whatever became of them, as (second, runs): what
+  /// an account's run window starts from when it has none.
+  virtual std::vector<std::pair<int64_t, int64_t>> RunOpensBySecond(int64_t accountId, int64_t since) = 0;
+  /// Stores the account's run window (`Account::runWindow`).
+  virtual void SetRunWindow(int64_t accountId, const std::string& window) = 0;
   /// Whether a result of the account was accepted for a run that lasted at least `minSeconds`.
   virtual bool HasFinishedRun(int64_t accountId, int64_t minSeconds) = 0;
   /// Referrals of `referrer` that earned a bonus, made at or after `since`.
