@@ -105,7 +105,9 @@ std::map<int, MissionState> StatesFor(Call& call, const MissionListDef& list, co
 
 }  // namespace
 
-std::function<Reply()> MissionListsLater(Call& call) {
+// The lists' states read now, the lists built later; a state missing in its period is created when
+// the transaction may write, and otherwise makes the read give up.
+static std::optional<std::function<Reply()>> MissionLists(Call& call, bool mayWrite) {
   struct ListStates {
     const MissionListDef* list;
     std::map<int, MissionState> states;
@@ -127,13 +129,14 @@ std::function<Reply()> MissionListsLater(Call& call) {
     }
     for (const MissionDef& def : list.missions) {
       if (states.count(def.missionId)) continue;
+      if (!mayWrite) return std::nullopt;
       MissionState fresh{call.account.id, period, def.missionId, "{}", MissionStatus::Open, RandomHex(kTransIdBytes)};
       call.tx.InsertMissionState(fresh);
       states.emplace(def.missionId, fresh);
     }
     read.push_back({&list, std::move(states), end});
   }
-  return [read = std::move(read), now = call.now] {
+  return [read = std::move(read), now = call.now]() -> Reply {
     Reply lists = Reply::array();
     for (const ListStates& l : read) {
       Reply missions = Reply::array();
@@ -149,6 +152,10 @@ std::function<Reply()> MissionListsLater(Call& call) {
     return lists;
   };
 }
+
+std::function<Reply()> MissionListsLater(Call& call) { return *MissionLists(call, true); }
+
+std::optional<std::function<Reply()>> KnownMissionListsLater(Call& call) { return MissionLists(call, false); }
 
 void ApplyRunMissions(Call& call, const json& report, const RunBounds& bounds) {
   if (!report.is_object()) return;

@@ -61,8 +61,12 @@ Reply GetSurf(Call& call) {
   const int64_t windowStart = call.now - kRunRateWindowSeconds + 1;
   std::optional<RunWindow> window;
   if (call.account.runWindow) window = RunWindow::Parse(*call.account.runWindow);
-  // An account from before the window was kept (or a window that cannot be read) starts from its runs.
-  if (!window) window = RunWindow(call.tx.RunOpensBySecond(call.account.id, windowStart));
+  if (!window) {
+    // An account from before the window was kept (or a window that cannot be read) starts from its
+    // runs, once: the rebuilt window is stored even when this run is refused.
+    window = RunWindow(call.tx.RunOpensBySecond(call.account.id, windowStart));
+    call.tx.SetRunWindow(call.account.id, window->Text());
+  }
   window->ForgetBefore(windowStart);
   if (window->OpenedSince(windowStart) >= rules.maxRunsPerMinute) {
     return Refused("You are surfing too fast. Please wait a moment and try again.");
@@ -88,8 +92,10 @@ Reply GetSurf(Call& call) {
   r["l_dist"] = call.account.longestDistance;
   r["e_t"] = EligibleSeconds(Stamina(rules, *character), character->energy);
   r["c_energy"] = rules.spawnEnergy ? 1 : 0;
-  r["missions"] = nullptr;  // filled once the transaction has ended
-  call.replyAfterCommit.emplace_back("missions", MissionListsLater(call));
+  r["missions"] = nullptr;  // read once the run is committed, beside the writer rather than inside it
+  call.readAfterCommit.emplace_back("missions", [](Call& later, bool mayWrite) {
+    return mayWrite ? std::optional(MissionListsLater(later)) : KnownMissionListsLater(later);
+  });
   r["coin_balance"] = call.account.coins;
   return r;
 }

@@ -37,7 +37,10 @@ std::optional<RunWindow> RunWindow::Parse(std::string_view text) {
     if (!ReadNumber(at, end, second) || at == end || *at++ != ':' || !ReadNumber(at, end, runs) || runs <= 0) {
       return std::nullopt;
     }
-    if (!window.seconds.empty() && window.seconds.back().first >= second) return std::nullopt;
+    if (!window.seconds.empty()) {
+      if (second <= 0) return std::nullopt;  // later seconds are written as steps from the one before
+      second += window.seconds.back().first;
+    }
     window.seconds.emplace_back(second, runs);
     if (at < end && *at++ != ',') return std::nullopt;
     if (at == end && text.back() == ',') return std::nullopt;
@@ -69,12 +72,16 @@ void RunWindow::Open(int64_t second) {
 }
 
 std::string RunWindow::Text() const {
+  // The first second in full, each later one as its step from the one before: a busy minute
+  // stays a few hundred bytes of the account's row.
   std::string out;
+  int64_t previous = 0;
   for (const auto& [second, runs] : seconds) {
     if (!out.empty()) out += ',';
-    out += std::to_string(second);
+    out += std::to_string(out.empty() ? second : second - previous);
     out += ':';
     out += std::to_string(runs);
+    previous = second;
   }
   return out;
 }

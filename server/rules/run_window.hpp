@@ -12,7 +12,9 @@ namespace tls {
 /// The runs an account opened lately, counted second by second: a run-rate check reads it from the
 /// account's row instead of counting run rows, however many runs the account has. It holds at most
 /// one entry per second of the window it is kept for, whatever the rate limit, and is stored as
-/// text ("second:count,second:count", oldest first).
+/// text, oldest first: "second:runs" for the first second, "step:runs" for each later one, where
+/// the step counts the seconds since the one before ("1718000000:2,30:1" is two runs at 1718000000
+/// and one at 1718000030).
 class RunWindow {
  public:
   RunWindow() = default;

@@ -522,6 +522,9 @@ void SqlStore::Submit(Job& job) {
   }
   queueSignal.notify_one();
   job.state.wait(Job::kPending);
+  for (Job* next : job.wakes) {
+    if (next) Finish(next, next->outcome);
+  }
 }
 
 StoreError SqlStore::RunQueued(const std::function<void(Tx&)>& work) {
@@ -541,6 +544,20 @@ void SqlStore::BetweenWrites(const std::function<void()>& task) {
 void SqlStore::Finish(Job* job, int state) {
   job->state.store(state);
   job->state.notify_one();
+}
+
+void SqlStore::FinishBatch(const std::vector<Job*>& batch, bool committed) {
+  if (batch.empty()) return;
+  const std::size_t n = batch.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Job* job = batch[i];
+    job->outcome = committed && !job->failed ? Job::kDone : Job::kFailed;
+    // A job's thread may return as soon as its state is set, so only the thread that sets a
+    // state may touch that job: each job is woken by exactly one other, as in a binary heap.
+    job->wakes[0] = 2 * i + 1 < n ? batch[2 * i + 1] : nullptr;
+    job->wakes[1] = 2 * i + 2 < n ? batch[2 * i + 2] : nullptr;
+  }
+  Finish(batch[0], batch[0]->outcome);
 }
 
 bool SqlStore::RunJob(Job& job) {
@@ -610,7 +627,7 @@ void SqlStore::WriterLoop() {
       std::fprintf(stderr, "store: write transaction lost; %zu requests refused\n", batch.size());
       writer.reset();
     }
-    for (Job* job : batch) Finish(job, committed && !job->failed ? Job::kDone : Job::kFailed);
+    FinishBatch(batch, committed);
     if (committed) AfterCommit(*writer);
   }
 }

@@ -61,13 +61,21 @@ class SqlStore : public Store {
     const std::function<void()>* between = nullptr;
     bool failed = false;
     std::exception_ptr exception;
+    // Set by the writer before the job is woken: its outcome, and the jobs of its batch that its
+    // own thread wakes in turn once it is woken.
+    int outcome = kPending;
+    Job* wakes[2] = {nullptr, nullptr};
     std::atomic<int> state{kPending};
   };
 
   StoreError RunAlone(bool write, const std::function<void(Tx&)>& work);
   StoreError RunQueued(const std::function<void(Tx&)>& work);
-  /// Queues a job for the writer thread and blocks until it has finished.
+  /// Queues a job for the writer thread and blocks until it has finished; then wakes the jobs the
+  /// writer left it to wake.
   void Submit(Job& job);
+  /// Wakes the jobs of a finished batch: the writer makes one wake-up call, the first woken thread
+  /// wakes two more and so on, so the writer is back at the queue after one call, not one per job.
+  static void FinishBatch(const std::vector<Job*>& batch, bool committed);
   void WriterLoop();
   /// Runs one request in a savepoint; false when the transaction itself broke.
   bool RunJob(Job& job);
