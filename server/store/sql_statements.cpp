@@ -17,9 +17,11 @@ namespace {
 #define RUN_COLUMNS "game_id, account_id, character_id, opened_at, closed_at, state, ded_value, cans_charged, score, reply"
 #define MISSION_COLUMNS "account_id, period, mission_id, progress, status, trans_id"
 #define SHORT_LINK_COLUMNS "id, account_id, long_link, title, description, created_at"
-// A session and its account in one read: every session request starts with it.
+// A session and its account in one read: every session request starts with it. The token hash
+// and the account id are not read back (the caller has the one, the account row the other): a
+// row of fewer columns is one allocation of the quick, per-thread kind.
 #define SESSION_ACCOUNT                                                                                    \
-  "SELECT s.token_hash, s.account_id, s.device_id, s.kind, s.created_at, s.expires_at, a.id, a.aid, "      \
+  "SELECT s.device_id, s.kind, s.created_at, s.expires_at, a.id, a.aid, "                                  \
   "COALESCE(a.email, ''), a.device_id, a.guest, a.nickname, a.age, a.coins, a.cans, a.selected_character, " \
   "a.nickname_changed_at, a.referral_code, COALESCE(a.referred_by, 0), a.referral_trans_id, a.fcm, "       \
   "a.onboarding_done, a.high_score, a.longest_distance, a.created_at, a.run_window "                                     \

@@ -208,10 +208,10 @@ class SqlTx final : public Tx {
   std::optional<SessionAccount> LiveSessionAccount(const std::string& tokenHash, int64_t now,
                                                    bool lockAccount) override {
     const Stmt id = lockAccount && rowLocks ? Stmt::SessionAccountForUpdate : Stmt::SessionAccount;
-    return One(id, {tokenHash, now}, [](const SqlRow& r) {
-      return SessionAccount{
-          Session{r.Text(0), r.Int(1), r.Text(2), static_cast<TokenKind>(r.Int(3)), r.Int(4), r.Int(5)},
-          ReadAccountAt(r, 6)};
+    return One(id, {tokenHash, now}, [&](const SqlRow& r) {
+      Account account = ReadAccountAt(r, 4);
+      Session session{tokenHash, account.id, r.Text(0), static_cast<TokenKind>(r.Int(1)), r.Int(2), r.Int(3)};
+      return SessionAccount{std::move(session), std::move(account)};
     });
   }
   void RevokeSession(const std::string& tokenHash) override { Q(Stmt::RevokeSession, {tokenHash}); }
