@@ -521,7 +521,10 @@ void SqlStore::Submit(Job& job) {
     queue.push_back(&job);
   }
   queueSignal.notify_one();
-  job.state.wait(Job::kPending);
+  {
+    std::unique_lock lock(job.mutex);
+    job.finished.wait(lock, [&] { return job.state != Job::kPending; });
+  }
   for (Job* next : job.wakes) {
     if (next) Finish(next, next->outcome);
   }
@@ -532,7 +535,7 @@ StoreError SqlStore::RunQueued(const std::function<void(Tx&)>& work) {
   job.work = &work;
   Submit(job);
   if (job.exception) std::rethrow_exception(job.exception);
-  return job.state.load() == Job::kDone ? StoreError::None : StoreError::Unavailable;
+  return job.state == Job::kDone ? StoreError::None : StoreError::Unavailable;
 }
 
 void SqlStore::BetweenWrites(const std::function<void()>& task) {
@@ -542,8 +545,10 @@ void SqlStore::BetweenWrites(const std::function<void()>& task) {
 }
 
 void SqlStore::Finish(Job* job, int state) {
-  job->state.store(state);
-  job->state.notify_one();
+  // Notified under the lock: once it is released the waiting request may return and end the job.
+  std::lock_guard lock(job->mutex);
+  job->state = state;
+  job->finished.notify_one();
 }
 
 void SqlStore::FinishBatch(const std::vector<Job*>& batch, bool committed) {

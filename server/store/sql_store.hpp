@@ -4,7 +4,6 @@
 #include "server/store/sql_statements.hpp"
 #include "server/store/store.hpp"
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -65,7 +64,11 @@ class SqlStore : public Store {
     // own thread wakes in turn once it is woken.
     int outcome = kPending;
     Job* wakes[2] = {nullptr, nullptr};
-    std::atomic<int> state{kPending};
+    // The waiting request sleeps on a condition variable: an atomic's wait spins and yields first,
+    // which, for dozens of requests waiting on one writer, costs more than the writes.
+    std::mutex mutex;
+    std::condition_variable finished;
+    int state = kPending;  // guarded by mutex
   };
 
   StoreError RunAlone(bool write, const std::function<void(Tx&)>& work);
