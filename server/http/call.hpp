@@ -48,7 +48,8 @@ struct Call {
   /// that no transaction (above all the one writer's) is held while JSON is built: key -> builder.
   std::vector<std::pair<std::string, std::function<Reply()>>> replyAfterCommit;
   /// Parts of the reply read after the commit, in a read transaction of their own beside the one
-  /// writer instead of inside its transaction: key -> reader. A reader runs on a call of the same
+  /// writer instead of inside its transaction (a store whose writers run side by side reads them
+  /// inside it): key -> reader. A reader runs on a call of the same
   /// account and time; given `mayWrite` false it returns nothing when it has to write first (state
   /// that does not exist yet), and then runs again in a write transaction.
   using LaterRead = std::function<std::optional<std::function<Reply()>>(Call& later, bool mayWrite)>;

@@ -442,6 +442,13 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
       call.account = std::move(found->account);
     }
     reply = route->handler(call);
+    if (route->write && !store.QueuesWriters()) {
+      // Writers run side by side: the reads cost less inside this transaction than in one of their own.
+      for (const auto& [key, read] : call.readAfterCommit) {
+        if (auto build = read(call, true)) call.replyAfterCommit.emplace_back(key, std::move(*build));
+      }
+      call.readAfterCommit.clear();
+    }
     afterCommit = std::move(call.afterCommit);
     afterCommitFailure = std::move(call.afterCommitFailure);
     replyAfterCommit = std::move(call.replyAfterCommit);

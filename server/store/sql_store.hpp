@@ -42,6 +42,7 @@ class SqlStore : public Store {
   StoreError Run(TxMode mode, const std::function<void(Tx&)>& work) override;
   using Store::Run;
   std::string Describe() const override { return description; }
+  bool QueuesWriters() const override { return writers == WriterPolicy::Queued; }
 
  protected:
   /// Runs `task` on the writer thread between two write transactions (queued writers wait).

@@ -282,6 +282,9 @@ class Store {
     return Run(write ? TxMode::Write : TxMode::Read, work);
   }
   virtual std::string Describe() const = 0;
+  /// Whether write transactions wait for one writer, one after another: then reads a write request
+  /// can leave for after its commit are worth taking out of its transaction.
+  virtual bool QueuesWriters() const { return false; }
 };
 
 }  // namespace tls
