@@ -61,6 +61,12 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "high_score = CASE WHEN ?3 > high_score THEN ?3 ELSE high_score END, "
     "longest_distance = CASE WHEN ?4 > longest_distance THEN ?4 ELSE longest_distance END, "
     "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END WHERE id = ?1 AND coins + ?2 >= 0",
+    // CreditRunBelowBest: the same for a run whose score does not beat the best. Naming high_score
+    // in the SET would rewrite its index entry with every run.
+    "UPDATE accounts SET coins = coins + ?2, "
+    "longest_distance = CASE WHEN ?4 > longest_distance THEN ?4 ELSE longest_distance END, "
+    "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END "
+    "WHERE id = ?1 AND coins + ?2 >= 0 AND ?3 <= high_score",
     // SetReferredBy
     "UPDATE accounts SET referred_by = ?2 WHERE id = ?1 AND referred_by IS NULL",
     // SetReferralTransId

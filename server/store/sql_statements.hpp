@@ -20,6 +20,7 @@ enum class Stmt : int {
   SetSelectedCharacter,
   SetFcm,
   CreditRun,
+  CreditRunBelowBest,
   SetReferredBy,
   SetReferralTransId,
   InsertSession,

@@ -186,7 +186,8 @@ class SqlTx final : public Tx {
     CreditRun(accountId, 0, score, distance, false);
   }
   bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, bool onboardingDone) override {
-    return Q(Stmt::CreditRun, {accountId, coins, score, distance, int64_t{onboardingDone}}).affected == 1;
+    const Stmt id = score > 0 ? Stmt::CreditRun : Stmt::CreditRunBelowBest;
+    return Q(id, {accountId, coins, score, distance, int64_t{onboardingDone}}).affected == 1;
   }
   bool SetReferredBy(int64_t accountId, int64_t referrer) override {
     return Q(Stmt::SetReferredBy, {accountId, referrer}).affected == 1;

@@ -161,7 +161,8 @@ class Tx {
   virtual void SetFcm(int64_t accountId, const std::string& fcm) = 0;
   virtual void RaiseBests(int64_t accountId, int64_t score, int64_t distance) = 0;
   /// Credits an accepted run in one write: its coins, the bests it raises, and the end of the
-  /// onboarding when `onboardingDone`. False when the balance would fall below zero.
+  /// onboarding when `onboardingDone`. False when the balance would fall below zero. A `score` of
+  /// 0 (a run that does not beat the best) leaves the high score and its index untouched.
   virtual bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, bool onboardingDone) = 0;
   /// Records who referred the account; false when it already has a referrer.
   virtual bool SetReferredBy(int64_t accountId, int64_t referrer) = 0;

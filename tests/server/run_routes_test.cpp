@@ -93,7 +93,16 @@ TEST(RunRoutes, ARepeatedResultIsAnsweredTheSameAndCreditedOnce) {
   EXPECT_EQ(dash["coin_balance"], server.GetRules().startCoins + 40);
   EXPECT_EQ(dash["char_details"]["c_xp"], 30);
   EXPECT_EQ(dash["onboarding"], "N");
-  EXPECT_EQ(Call(server, p, "get_surf", {{"unit_id", "101"}, {"unit_type", "1"}})["h_score"], 5000);
+  const std::string next = Surf(server, p);
+  server.Clock().Advance(120);
+  // A lower score still pays and lengthens the longest ride; the best stays.
+  ASSERT_EQ(Call(server, p, "update_score", {{"game_id", next}, {"result", Result(100, 10, 100, 1200, 1, 1)}})
+                ["response_code"],
+            1);
+  const json after = Call(server, p, "get_surf", {{"unit_id", "101"}, {"unit_type", "1"}});
+  EXPECT_EQ(after["h_score"], 5000);
+  EXPECT_EQ(after["l_dist"], 1200);
+  EXPECT_EQ(after["coin_balance"], server.GetRules().startCoins + 50);
 }
 
 TEST(RunRoutes, UnknownForeignAndImplausibleResultsAreFinalRefusals) {

@@ -457,12 +457,13 @@ TEST_P(StoreTest, ARunIsCreditedInOneWrite) {
   Write([&](Tx& tx) {
     EXPECT_TRUE(tx.CreditRun(id, 12, 900, 150, false));
     EXPECT_TRUE(tx.CreditRun(id, 0, 500, 300, true));  // bests never fall, each on its own
+    EXPECT_TRUE(tx.CreditRun(id, 5, 0, 400, false));   // no score to raise the best by
     EXPECT_FALSE(tx.CreditRun(id, -1000, 0, 0, false));
   });
   const Account a = Read(id);
-  EXPECT_EQ(a.coins, 112);
+  EXPECT_EQ(a.coins, 117);
   EXPECT_EQ(a.highScore, 900);
-  EXPECT_EQ(a.longestDistance, 300);
+  EXPECT_EQ(a.longestDistance, 400);
   EXPECT_TRUE(a.onboardingDone);
 }
 
