@@ -47,6 +47,13 @@ struct Call {
   /// Parts of the reply assembled once the transaction has ended, from values read inside it, so
   /// that no transaction (above all the one writer's) is held while JSON is built: key -> builder.
   std::vector<std::pair<std::string, std::function<Reply()>>> replyAfterCommit;
+  /// Parts of the reply read after the commit, in a read transaction of their own beside the one
+  /// writer instead of inside its transaction (a store whose writers run side by side reads them
+  /// inside it): key -> reader. A reader runs on a call of the same
+  /// account and time; given `mayWrite` false it returns nothing when it has to write first (state
+  /// that does not exist yet), and then runs again in a write transaction.
+  using LaterRead = std::function<std::optional<std::function<Reply()>>(Call& later, bool mayWrite)>;
+  std::vector<std::pair<std::string, LaterRead>> readAfterCommit;
 
   const Rules& rules() const { return server.rules; }
 };

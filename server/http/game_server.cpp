@@ -354,6 +354,29 @@ void GameServer::AddAppConfig(Reply& reply, bool forceUpdate) const {
   reply["app_config"] = appConfig[forceUpdate ? 1 : 0];
 }
 
+bool GameServer::ReadAfterCommit(const Form& form, int64_t now, const Account& account,
+                                 const std::vector<std::pair<std::string, Call::LaterRead>>& readers,
+                                 std::vector<std::pair<std::string, std::function<Reply()>>>& builders) {
+  const auto readAll = [&](Tx& tx, bool mayWrite) {
+    Call later{form, tx, *context};
+    later.now = now;
+    later.account = account;
+    std::vector<std::pair<std::string, std::function<Reply()>>> built;
+    for (const auto& [key, read] : readers) {
+      auto builder = read(later, mayWrite);
+      if (!builder) return false;
+      built.emplace_back(key, std::move(*builder));
+    }
+    builders.insert(builders.end(), std::make_move_iterator(built.begin()), std::make_move_iterator(built.end()));
+    return true;
+  };
+  bool done = false;
+  if (store.Run(TxMode::Read, [&](Tx& tx) { done = readAll(tx, false); }) != StoreError::None) return false;
+  // Something to create first (mission states of a period just begun): once, as a writer.
+  if (!done && store.Run(TxMode::Write, [&](Tx& tx) { done = readAll(tx, true); }) != StoreError::None) return false;
+  return done;
+}
+
 GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& form, const std::string& token,
                                        const std::string& apiKey, const std::string& remoteAddress) {
   if (!ConstantTimeEquals(apiKey, options.apiKey)) return {200, Unauthorised("This app is not allowed here.")};
@@ -386,6 +409,9 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
   std::vector<std::function<bool()>> afterCommit;
   Reply afterCommitFailure;
   std::vector<std::pair<std::string, std::function<Reply()>>> replyAfterCommit;
+  std::vector<std::pair<std::string, Call::LaterRead>> readAfterCommit;
+  int64_t callNow = 0;
+  Account callAccount;
   // Hashed before the transaction: nothing that needs no data runs inside it.
   const std::string tokenHash = needsToken ? Sha256Hex(token) : std::string();
   const TxMode mode = route->write ? TxMode::Write : (needsToken || route->readsData) ? TxMode::Read : TxMode::NoData;
@@ -416,9 +442,21 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
       call.account = std::move(found->account);
     }
     reply = route->handler(call);
+    if (route->write && !store.QueuesWriters()) {
+      // Writers run side by side: the reads cost less inside this transaction than in one of their own.
+      for (const auto& [key, read] : call.readAfterCommit) {
+        if (auto build = read(call, true)) call.replyAfterCommit.emplace_back(key, std::move(*build));
+      }
+      call.readAfterCommit.clear();
+    }
     afterCommit = std::move(call.afterCommit);
     afterCommitFailure = std::move(call.afterCommitFailure);
     replyAfterCommit = std::move(call.replyAfterCommit);
+    readAfterCommit = std::move(call.readAfterCommit);
+    if (!readAfterCommit.empty()) {
+      callNow = call.now;
+      callAccount = std::move(call.account);
+    }
   });
   if (error != StoreError::None) {
     std::fprintf(stderr, "tidelark-server: store %s failed during %s\n", store.Describe().c_str(), endpoint.c_str());
@@ -431,6 +469,10 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
       stepsDone = false;
       break;
     }
+  }
+  if (stepsDone && !readAfterCommit.empty() && !ReadAfterCommit(form, callNow, callAccount, readAfterCommit, replyAfterCommit)) {
+    std::fprintf(stderr, "tidelark-server: store %s failed after %s\n", store.Describe().c_str(), endpoint.c_str());
+    return {200, Failed(kBusy)};
   }
   if (stepsDone) {
     for (const auto& [key, build] : replyAfterCommit) reply[key] = build();

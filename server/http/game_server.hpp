@@ -71,6 +71,12 @@ class GameServer {
  private:
   friend struct HttpCallbacks;
 
+  /// Runs the readers a committed write request left for after its commit and adds their reply
+  /// builders; false when the store failed.
+  bool ReadAfterCommit(const Form& form, int64_t now, const Account& account,
+                       const std::vector<std::pair<std::string, Call::LaterRead>>& readers,
+                       std::vector<std::pair<std::string, std::function<Reply()>>>& builders);
+
   // Each returns false when the connection must be closed without a reply.
   bool OnHeaders(MHD_Connection* connection, const std::string& url, const std::string& method, Exchange& exchange);
   bool OnBody(MHD_Connection* connection, const std::string& url, Exchange& exchange);

@@ -1,5 +1,6 @@
 #include "server/routes/mission_book.hpp"
 
+#include "server/http/json_writer.hpp"
 #include "server/security/crypto.hpp"
 
 #include <algorithm>
@@ -41,60 +42,50 @@ json ParseProgress(const std::string& text) {
   return j.is_object() ? j : json::object();
 }
 
-Reply KindRecord(const MissionKind& kind, const json& progress, bool missionDone) {
+// A mission's record is written straight as text: every get_surf and get_missions sends a record
+// per mission, and building them as trees of values cost more than the rest of the reply.
+void WriteKind(JsonWriter& w, const MissionKind& kind, const json& progress, bool missionDone) {
   const int64_t done = KindProgress(kind, progress);
-  Reply r = Reply::object();
-  r["t"] = 0;
-  r["startTime_Local"] = 0;
-  r["t_v"] = kind.target;
-  r["c"] = 0;
-  r["pc"] = kind.completions;
-  r["cs"] = 0;
-  r["v"] = kind.visit;
+  constexpr int64_t kNone = 0;
+  w.Open(kind.name);
+  w.Field("t", kNone).Field("startTime_Local", kNone).Field("t_v", kind.target).Field("c", kNone);
+  w.Field("pc", kind.completions).Field("cs", kNone).Field("v", kind.visit);
   if (IsCounting(kind)) {
     const json stored = progress.contains(kind.name) ? progress.at(kind.name) : json::object();
-    Reply types = Reply::object();
+    w.Open("types");
     for (const auto& [key, spec] : kind.types) {
       int64_t keyProgress = 0;
       if (stored.is_object() && stored.contains(key) && stored.at(key).is_number_integer()) {
         keyProgress = std::clamp<int64_t>(stored.at(key).get<int64_t>(), 0, spec.first);
       }
-      types[key] = {{"count", spec.first}, {"progress", keyProgress}, {"t", spec.second}, {"startTime", 0}, {"d", 0}};
+      w.Open(key).Field("count", spec.first).Field("progress", keyProgress).Field("t", spec.second);
+      w.Field("startTime", kNone).Field("d", kNone).Close();
     }
-    r["types"] = types;
+    w.Close();
   }
-  r["p_v"] = done;
-  r["progress"] = 0;
-  r["co"] = missionDone || done >= kind.target ? 1 : 0;
-  r["d"] = 0;
-  return r;
+  w.Field("p_v", done).Field("progress", kNone).Field("co", int64_t{missionDone || done >= kind.target ? 1 : 0});
+  w.Field("d", kNone).Close();
 }
 
 Reply MissionRecord(const MissionListDef& list, const MissionDef& def, const MissionState& state) {
+  constexpr std::size_t kRecordBytes = 1024;
   const json progress = ParseProgress(state.progress);
   const bool done = state.status != MissionStatus::Open;
-  Reply tParam = Reply::object();
+  JsonWriter w(kRecordBytes);
   int64_t target = 0;
   int64_t value = 0;
+  w.Open("t_param");
   for (const MissionKind& kind : def.kinds) {
-    tParam[kind.name] = KindRecord(kind, progress, done);
+    WriteKind(w, kind, progress, done);
     target += kind.target;
     value += done ? kind.target : KindProgress(kind, progress);
   }
-  Reply r = Reply::object();
-  r["t_param"] = tParam;
-  r["m_txt"] = def.text;
-  r["reward"] = def.reward;
-  r["t_v"] = target;
-  r["p_v"] = value;
-  r["p_p"] = target > 0 ? static_cast<int>(std::min<int64_t>(100, value * 100 / target)) : 0;
-  r["icon"] = def.icon;
-  r["btn_status"] = static_cast<int>(state.status);
-  r["mode"] = list.mode;
-  r["trans_id"] = state.transId;
-  r["mission_id"] = def.missionId;
-  r["tracking_source"] = 1;
-  return r;
+  w.Close();
+  w.Field("m_txt", def.text).Field("reward", def.reward).Field("t_v", target).Field("p_v", value);
+  w.Field("p_p", target > 0 ? std::min<int64_t>(100, value * 100 / target) : 0).Field("icon", def.icon);
+  w.Field("btn_status", static_cast<int64_t>(state.status)).Field("mode", list.mode).Field("trans_id", state.transId);
+  w.Field("mission_id", def.missionId).Field("tracking_source", int64_t{1});
+  return w.Finish();
 }
 
 std::map<int, MissionState> StatesFor(Call& call, const MissionListDef& list, const std::string& period) {
@@ -105,7 +96,9 @@ std::map<int, MissionState> StatesFor(Call& call, const MissionListDef& list, co
 
 }  // namespace
 
-std::function<Reply()> MissionListsLater(Call& call) {
+// The lists' states read now, the lists built later; a state missing in its period is created when
+// the transaction may write, and otherwise makes the read give up.
+static std::optional<std::function<Reply()>> MissionLists(Call& call, bool mayWrite) {
   struct ListStates {
     const MissionListDef* list;
     std::map<int, MissionState> states;
@@ -127,13 +120,14 @@ std::function<Reply()> MissionListsLater(Call& call) {
     }
     for (const MissionDef& def : list.missions) {
       if (states.count(def.missionId)) continue;
+      if (!mayWrite) return std::nullopt;
       MissionState fresh{call.account.id, period, def.missionId, "{}", MissionStatus::Open, RandomHex(kTransIdBytes)};
       call.tx.InsertMissionState(fresh);
       states.emplace(def.missionId, fresh);
     }
     read.push_back({&list, std::move(states), end});
   }
-  return [read = std::move(read), now = call.now] {
+  return [read = std::move(read), now = call.now]() -> Reply {
     Reply lists = Reply::array();
     for (const ListStates& l : read) {
       Reply missions = Reply::array();
@@ -149,6 +143,10 @@ std::function<Reply()> MissionListsLater(Call& call) {
     return lists;
   };
 }
+
+std::function<Reply()> MissionListsLater(Call& call) { return *MissionLists(call, true); }
+
+std::optional<std::function<Reply()>> KnownMissionListsLater(Call& call) { return MissionLists(call, false); }
 
 void ApplyRunMissions(Call& call, const json& report, const RunBounds& bounds) {
   if (!report.is_object()) return;

@@ -11,6 +11,9 @@ namespace tls {
 /// for the first time in a period are created here); the returned function builds the lists from
 /// them and needs no transaction.
 std::function<Reply()> MissionListsLater(Call& call);
+/// The same in a transaction that may not write: nothing when a list has a mission without a state
+/// in the current period yet (it is created by `MissionListsLater`).
+std::optional<std::function<Reply()>> KnownMissionListsLater(Call& call);
 
 /// What a run may move mission progress by: its accepted ride time (s) and distance.
 struct RunBounds {

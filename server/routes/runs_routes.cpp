@@ -3,6 +3,7 @@
 #include "server/routes/mission_book.hpp"
 #include "server/routes/views.hpp"
 #include "server/rules/progression.hpp"
+#include "server/rules/run_window.hpp"
 #include "server/security/crypto.hpp"
 
 #include <algorithm>
@@ -55,9 +56,19 @@ Reply GetSurf(Call& call) {
   if (character->energy <= 0) return Refused("ENERGIZE your Surfer/select different Surfer");
   if (character->damage >= 100) return Refused("Kindly REPAIR your Surf Board to Surf");
   const Rules& rules = call.rules();
-  // Scripted instant runs would otherwise turn each run's small allowance into free coins.
-  if (call.tx.RunsOpenedSince(call.account.id, call.now - kRunRateWindowSeconds + 1, rules.maxRunsPerMinute) >=
-      rules.maxRunsPerMinute) {
+  // Scripted instant runs would otherwise turn each run's small allowance into free coins. The
+  // account's row keeps its last minute of runs, read with the session, so no run row is counted.
+  const int64_t windowStart = call.now - kRunRateWindowSeconds + 1;
+  std::optional<RunWindow> window;
+  if (call.account.runWindow) window = RunWindow::Parse(*call.account.runWindow);
+  if (!window) {
+    // An account from before the window was kept (or a window that cannot be read) starts from its
+    // runs, once: the rebuilt window is stored even when this run is refused.
+    window = RunWindow(call.tx.RunOpensBySecond(call.account.id, windowStart));
+    call.tx.SetRunWindow(call.account.id, window->Text());
+  }
+  window->ForgetBefore(windowStart);
+  if (window->OpenedSince(windowStart) >= rules.maxRunsPerMinute) {
     return Refused("You are surfing too fast. Please wait a moment and try again.");
   }
   const std::string gameToken = NewGameToken();
@@ -71,6 +82,8 @@ Reply GetSurf(Call& call) {
   run.openedAt = call.now;
   run.dedValue = rules.continueCans;
   call.tx.InsertRun(run);
+  window->Open(call.now);
+  call.tx.SetRunWindow(call.account.id, window->Text());
 
   Reply r = Done("Surf's up!");
   r["game_token"] = gameToken;
@@ -79,8 +92,10 @@ Reply GetSurf(Call& call) {
   r["l_dist"] = call.account.longestDistance;
   r["e_t"] = EligibleSeconds(Stamina(rules, *character), character->energy);
   r["c_energy"] = rules.spawnEnergy ? 1 : 0;
-  r["missions"] = nullptr;  // filled once the transaction has ended
-  call.replyAfterCommit.emplace_back("missions", MissionListsLater(call));
+  r["missions"] = nullptr;  // read once the run is committed, beside the writer rather than inside it
+  call.readAfterCommit.emplace_back("missions", [](Call& later, bool mayWrite) {
+    return mayWrite ? std::optional(MissionListsLater(later)) : KnownMissionListsLater(later);
+  });
   r["coin_balance"] = call.account.coins;
   return r;
 }
@@ -176,7 +191,10 @@ Reply UpdateScore(Call& call) {
   auto& character = found->character;
   if (!character) return Refused("This run is not known.");
 
-  call.tx.CreditRun(call.account.id, result->coins, result->score, result->distance, *onboarding == "Y");
+  // The account was read in this transaction (and locked where writers run side by side), so its
+  // best is current: a score that does not beat it is not written.
+  const int64_t newBest = result->score > call.account.highScore ? result->score : 0;
+  call.tx.CreditRun(call.account.id, result->coins, newBest, result->distance, *onboarding == "Y");
   const int oldLevel = ComputeXp(rules, character->xp).level;
   character->xp += result->xp;
   character->energy = std::max(0, character->energy - rules.energyPerRun);

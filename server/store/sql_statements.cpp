@@ -9,7 +9,7 @@ namespace {
 #define ACCOUNT_COLUMNS                                                                              \
   "id, aid, COALESCE(email, ''), device_id, guest, nickname, age, coins, cans, selected_character, " \
   "nickname_changed_at, referral_code, COALESCE(referred_by, 0), referral_trans_id, fcm, "          \
-  "onboarding_done, high_score, longest_distance, created_at"
+  "onboarding_done, high_score, longest_distance, created_at, run_window"
 #define OTP_COLUMNS                                                                                 \
   "id, email, purpose, COALESCE(account_id, 0), device_id, code_hash, salt, expires_at, tries, sends, " \
   "sent_at, window_start, used"
@@ -17,12 +17,14 @@ namespace {
 #define RUN_COLUMNS "game_id, account_id, character_id, opened_at, closed_at, state, ded_value, cans_charged, score, reply"
 #define MISSION_COLUMNS "account_id, period, mission_id, progress, status, trans_id"
 #define SHORT_LINK_COLUMNS "id, account_id, long_link, title, description, created_at"
-// A session and its account in one read: every session request starts with it.
+// A session and its account in one read: every session request starts with it. The token hash
+// and the account id are not read back (the caller has the one, the account row the other): a
+// row of fewer columns is one allocation of the quick, per-thread kind.
 #define SESSION_ACCOUNT                                                                                    \
-  "SELECT s.token_hash, s.account_id, s.device_id, s.kind, s.created_at, s.expires_at, a.id, a.aid, "      \
+  "SELECT s.device_id, s.kind, s.created_at, s.expires_at, a.id, a.aid, "                                  \
   "COALESCE(a.email, ''), a.device_id, a.guest, a.nickname, a.age, a.coins, a.cans, a.selected_character, " \
   "a.nickname_changed_at, a.referral_code, COALESCE(a.referred_by, 0), a.referral_trans_id, a.fcm, "       \
-  "a.onboarding_done, a.high_score, a.longest_distance, a.created_at "                                     \
+  "a.onboarding_done, a.high_score, a.longest_distance, a.created_at, a.run_window "                                     \
   "FROM sessions s JOIN accounts a ON a.id = s.account_id "                                                \
   "WHERE s.token_hash = ?1 AND s.revoked = 0 AND s.expires_at > ?2"
 
@@ -31,7 +33,7 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "SELECT id FROM accounts WHERE id = ?1",
     // InsertAccount
     "INSERT INTO accounts (aid, email, device_id, guest, nickname, age, coins, cans, referral_code, "
-    "referral_trans_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
+    "referral_trans_id, created_at, run_window) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, '') "
     "ON CONFLICT DO NOTHING RETURNING id",
     // AccountById
     "SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE id = ?1",
@@ -59,6 +61,12 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "high_score = CASE WHEN ?3 > high_score THEN ?3 ELSE high_score END, "
     "longest_distance = CASE WHEN ?4 > longest_distance THEN ?4 ELSE longest_distance END, "
     "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END WHERE id = ?1 AND coins + ?2 >= 0",
+    // CreditRunBelowBest: the same for a run whose score does not beat the best. Naming high_score
+    // in the SET would rewrite its index entry with every run.
+    "UPDATE accounts SET coins = coins + ?2, "
+    "longest_distance = CASE WHEN ?4 > longest_distance THEN ?4 ELSE longest_distance END, "
+    "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END "
+    "WHERE id = ?1 AND coins + ?2 >= 0 AND ?3 <= high_score",
     // SetReferredBy
     "UPDATE accounts SET referred_by = ?2 WHERE id = ?1 AND referred_by IS NULL",
     // SetReferralTransId
@@ -180,8 +188,10 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "SELECT COUNT(*) FROM guest_signups WHERE address_hash = ?1 AND created_at >= ?2",
     // GuestSignupsFromDevice
     "SELECT COUNT(*) FROM guest_signups WHERE device_hash = ?1 AND created_at >= ?2",
-    // RunsOpenedSince
-    "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE account_id = ?1 AND opened_at >= ?2 LIMIT ?3) AS recent",
+    // RunOpensBySecond
+    "SELECT opened_at, COUNT(*) FROM runs WHERE account_id = ?1 AND opened_at >= ?2 GROUP BY opened_at",
+    // SetRunWindow
+    "UPDATE accounts SET run_window = ?2 WHERE id = ?1",
     // HasFinishedRun
     "SELECT 1 FROM runs WHERE account_id = ?1 AND state = 1 AND closed_at - opened_at >= ?2 LIMIT 1",
     // PaidReferralsSince

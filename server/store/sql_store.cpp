@@ -49,6 +49,7 @@ Account ReadAccountAt(const SqlRow& r, std::size_t at) {
   a.highScore = r.Int(at + 16);
   a.longestDistance = r.Int(at + 17);
   a.createdAt = r.Int(at + 18);
+  if (!r.IsNull(at + 19)) a.runWindow = r.Text(at + 19);
   return a;
 }
 
@@ -185,7 +186,8 @@ class SqlTx final : public Tx {
     CreditRun(accountId, 0, score, distance, false);
   }
   bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, bool onboardingDone) override {
-    return Q(Stmt::CreditRun, {accountId, coins, score, distance, int64_t{onboardingDone}}).affected == 1;
+    const Stmt id = score > 0 ? Stmt::CreditRun : Stmt::CreditRunBelowBest;
+    return Q(id, {accountId, coins, score, distance, int64_t{onboardingDone}}).affected == 1;
   }
   bool SetReferredBy(int64_t accountId, int64_t referrer) override {
     return Q(Stmt::SetReferredBy, {accountId, referrer}).affected == 1;
@@ -207,10 +209,10 @@ class SqlTx final : public Tx {
   std::optional<SessionAccount> LiveSessionAccount(const std::string& tokenHash, int64_t now,
                                                    bool lockAccount) override {
     const Stmt id = lockAccount && rowLocks ? Stmt::SessionAccountForUpdate : Stmt::SessionAccount;
-    return One(id, {tokenHash, now}, [](const SqlRow& r) {
-      return SessionAccount{
-          Session{r.Text(0), r.Int(1), r.Text(2), static_cast<TokenKind>(r.Int(3)), r.Int(4), r.Int(5)},
-          ReadAccountAt(r, 6)};
+    return One(id, {tokenHash, now}, [&](const SqlRow& r) {
+      Account account = ReadAccountAt(r, 4);
+      Session session{tokenHash, account.id, r.Text(0), static_cast<TokenKind>(r.Int(1)), r.Int(2), r.Int(3)};
+      return SessionAccount{std::move(session), std::move(account)};
     });
   }
   void RevokeSession(const std::string& tokenHash) override { Q(Stmt::RevokeSession, {tokenHash}); }
@@ -374,8 +376,12 @@ class SqlTx final : public Tx {
   int64_t GuestSignupsFromDevice(const std::string& deviceHash, int64_t since) override {
     return Scalar(Stmt::GuestSignupsFromDevice, {deviceHash, since});
   }
-  int64_t RunsOpenedSince(int64_t accountId, int64_t since, int64_t atMost) override {
-    return Scalar(Stmt::RunsOpenedSince, {accountId, since, atMost});
+  std::vector<std::pair<int64_t, int64_t>> RunOpensBySecond(int64_t accountId, int64_t since) override {
+    return All(Stmt::RunOpensBySecond, {accountId, since},
+               [](const SqlRow& r) { return std::pair<int64_t, int64_t>{r.Int(0), r.Int(1)}; });
+  }
+  void SetRunWindow(int64_t accountId, const std::string& window) override {
+    Q(Stmt::SetRunWindow, {accountId, window});
   }
   bool HasFinishedRun(int64_t accountId, int64_t minSeconds) override {
     return !Q(Stmt::HasFinishedRun, {accountId, minSeconds}).rows.empty();
@@ -516,7 +522,13 @@ void SqlStore::Submit(Job& job) {
     queue.push_back(&job);
   }
   queueSignal.notify_one();
-  job.state.wait(Job::kPending);
+  {
+    std::unique_lock lock(job.mutex);
+    job.finished.wait(lock, [&] { return job.state != Job::kPending; });
+  }
+  for (Job* next : job.wakes) {
+    if (next) Finish(next, next->outcome);
+  }
 }
 
 StoreError SqlStore::RunQueued(const std::function<void(Tx&)>& work) {
@@ -524,7 +536,7 @@ StoreError SqlStore::RunQueued(const std::function<void(Tx&)>& work) {
   job.work = &work;
   Submit(job);
   if (job.exception) std::rethrow_exception(job.exception);
-  return job.state.load() == Job::kDone ? StoreError::None : StoreError::Unavailable;
+  return job.state == Job::kDone ? StoreError::None : StoreError::Unavailable;
 }
 
 void SqlStore::BetweenWrites(const std::function<void()>& task) {
@@ -534,8 +546,24 @@ void SqlStore::BetweenWrites(const std::function<void()>& task) {
 }
 
 void SqlStore::Finish(Job* job, int state) {
-  job->state.store(state);
-  job->state.notify_one();
+  // Notified under the lock: once it is released the waiting request may return and end the job.
+  std::lock_guard lock(job->mutex);
+  job->state = state;
+  job->finished.notify_one();
+}
+
+void SqlStore::FinishBatch(const std::vector<Job*>& batch, bool committed) {
+  if (batch.empty()) return;
+  const std::size_t n = batch.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Job* job = batch[i];
+    job->outcome = committed && !job->failed ? Job::kDone : Job::kFailed;
+    // A job's thread may return as soon as its state is set, so only the thread that sets a
+    // state may touch that job: each job is woken by exactly one other, as in a binary heap.
+    job->wakes[0] = 2 * i + 1 < n ? batch[2 * i + 1] : nullptr;
+    job->wakes[1] = 2 * i + 2 < n ? batch[2 * i + 2] : nullptr;
+  }
+  Finish(batch[0], batch[0]->outcome);
 }
 
 bool SqlStore::RunJob(Job& job) {
@@ -605,7 +633,7 @@ void SqlStore::WriterLoop() {
       std::fprintf(stderr, "store: write transaction lost; %zu requests refused\n", batch.size());
       writer.reset();
     }
-    for (Job* job : batch) Finish(job, committed && !job->failed ? Job::kDone : Job::kFailed);
+    FinishBatch(batch, committed);
     if (committed) AfterCommit(*writer);
   }
 }

@@ -4,7 +4,6 @@
 #include "server/store/sql_statements.hpp"
 #include "server/store/store.hpp"
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -43,6 +42,7 @@ class SqlStore : public Store {
   StoreError Run(TxMode mode, const std::function<void(Tx&)>& work) override;
   using Store::Run;
   std::string Describe() const override { return description; }
+  bool QueuesWriters() const override { return writers == WriterPolicy::Queued; }
 
  protected:
   /// Runs `task` on the writer thread between two write transactions (queued writers wait).
@@ -61,13 +61,25 @@ class SqlStore : public Store {
     const std::function<void()>* between = nullptr;
     bool failed = false;
     std::exception_ptr exception;
-    std::atomic<int> state{kPending};
+    // Set by the writer before the job is woken: its outcome, and the jobs of its batch that its
+    // own thread wakes in turn once it is woken.
+    int outcome = kPending;
+    Job* wakes[2] = {nullptr, nullptr};
+    // The waiting request sleeps on a condition variable: an atomic's wait spins and yields first,
+    // which, for dozens of requests waiting on one writer, costs more than the writes.
+    std::mutex mutex;
+    std::condition_variable finished;
+    int state = kPending;  // guarded by mutex
   };
 
   StoreError RunAlone(bool write, const std::function<void(Tx&)>& work);
   StoreError RunQueued(const std::function<void(Tx&)>& work);
-  /// Queues a job for the writer thread and blocks until it has finished.
+  /// Queues a job for the writer thread and blocks until it has finished; then wakes the jobs the
+  /// writer left it to wake.
   void Submit(Job& job);
+  /// Wakes the jobs of a finished batch: the writer makes one wake-up call, the first woken thread
+  /// wakes two more and so on, so the writer is back at the queue after one call, not one per job.
+  static void FinishBatch(const std::vector<Job*>& batch, bool committed);
   void WriterLoop();
   /// Runs one request in a savepoint; false when the transaction itself broke.
   bool RunJob(Job& job);

@@ -29,6 +29,9 @@ struct Account {
   int64_t highScore = 0;
   int64_t longestDistance = 0;
   int64_t createdAt = 0;
+  /// The runs opened in the last minute (a `RunWindow`'s text); nothing for an account whose runs
+  /// were opened before the server kept one.
+  std::optional<std::string> runWindow;
 };
 
 /// A short address that stands for a long link to the game's web site, with what its preview shows.
@@ -158,7 +161,8 @@ class Tx {
   virtual void SetFcm(int64_t accountId, const std::string& fcm) = 0;
   virtual void RaiseBests(int64_t accountId, int64_t score, int64_t distance) = 0;
   /// Credits an accepted run in one write: its coins, the bests it raises, and the end of the
-  /// onboarding when `onboardingDone`. False when the balance would fall below zero.
+  /// onboarding when `onboardingDone`. False when the balance would fall below zero. A `score` of
+  /// 0 (a run that does not beat the best) leaves the high score and its index untouched.
   virtual bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, bool onboardingDone) = 0;
   /// Records who referred the account; false when it already has a referrer.
   virtual bool SetReferredBy(int64_t accountId, int64_t referrer) = 0;
@@ -239,9 +243,11 @@ class Tx {
   virtual void RecordGuestSignup(const std::string& addressHash, const std::string& deviceHash, int64_t now) = 0;
   virtual int64_t GuestSignupsFromAddress(const std::string& addressHash, int64_t since) = 0;
   virtual int64_t GuestSignupsFromDevice(const std::string& deviceHash, int64_t since) = 0;
-  /// Runs the account opened at or after `since`, whatever became of them, counted up to `atMost`
-  /// (a rate check needs no more, and the count stays cheap however many runs there are).
-  virtual int64_t RunsOpenedSince(int64_t accountId, int64_t since, int64_t atMost) = 0;
+  /// Runs the account opened at or after `since`, whatever became of them, as (second, runs): what
+  /// an account's run window starts from when it has none.
+  virtual std::vector<std::pair<int64_t, int64_t>> RunOpensBySecond(int64_t accountId, int64_t since) = 0;
+  /// Stores the account's run window (`Account::runWindow`).
+  virtual void SetRunWindow(int64_t accountId, const std::string& window) = 0;
   /// Whether a result of the account was accepted for a run that lasted at least `minSeconds`.
   virtual bool HasFinishedRun(int64_t accountId, int64_t minSeconds) = 0;
   /// Referrals of `referrer` that earned a bonus, made at or after `since`.
@@ -277,6 +283,9 @@ class Store {
     return Run(write ? TxMode::Write : TxMode::Read, work);
   }
   virtual std::string Describe() const = 0;
+  /// Whether write transactions wait for one writer, one after another: then reads a write request
+  /// can leave for after its commit are worth taking out of its transaction.
+  virtual bool QueuesWriters() const { return false; }
 };
 
 }  // namespace tls

@@ -81,6 +81,35 @@ TEST(Abuse, ScriptedRunsInABurstAreCappedPerMinute) {
   EXPECT_FALSE(Surf(server, p).empty());
 }
 
+TEST(Abuse, TheRunRateWindowSlidesSecondBySecondAndIsRebuiltFromTheRunsWhenLost) {
+  TestServer server(TestRules([](json& r) {
+    r["runs"]["energy_per_run"] = 0;
+    r["runs"]["damage_per_run"] = 0;
+  }));
+  const int limit = server.GetRules().maxRunsPerMinute;
+  ASSERT_GE(limit, 2);
+  const Player p = NewGuest(server, "phone");
+  const int early = limit / 2;
+  for (int i = 0; i < early; ++i) EXPECT_FALSE(Surf(server, p).empty()) << i;
+  server.Clock().Advance(30);
+  for (int i = early; i < limit; ++i) EXPECT_FALSE(Surf(server, p).empty()) << i;
+  EXPECT_TRUE(Surf(server, p).empty());
+  server.Clock().Advance(29);  // the first runs are 59 s old: still inside the minute
+  EXPECT_TRUE(Surf(server, p).empty());
+
+  // A window that cannot be read (or an account from before windows were kept) is rebuilt from the
+  // account's runs, so the cap holds just the same.
+  server.GetStore().Run(TxMode::Write, [&](Tx& tx) {
+    const auto guest = tx.GuestByDevice(DeviceKey(p.device));
+    ASSERT_TRUE(guest);
+    tx.SetRunWindow(guest->id, "damaged");
+  });
+  EXPECT_TRUE(Surf(server, p).empty());
+  server.Clock().Advance(1);  // the first runs have left the minute
+  for (int i = 0; i < early; ++i) EXPECT_FALSE(Surf(server, p).empty()) << i;
+  EXPECT_TRUE(Surf(server, p).empty());
+}
+
 // --- e-mail lock-out ------------------------------------------------------------------------
 
 TEST(Abuse, RequestsFromAnotherDeviceNeverSpendOrMoveTheCodeSent) {

@@ -38,6 +38,27 @@ TEST(RunRoutes, GetSurfOpensARunWithTheGamesKeys) {
   EXPECT_NE(Call(server, p, "get_surf", {{"unit_id", "201"}, {"unit_type", "2"}})["response_code"], 1);
 }
 
+TEST(RunRoutes, GetSurfShowsTheStoredMissionStatesAndStartsThoseOfANewDay) {
+  // get_surf reads the mission lists after its run is committed; states of a period just begun
+  // are created first, and what it shows is what is stored.
+  TestServer server;
+  const Player p = NewGuest(server, "phone");
+  const auto surfLists = [&] { return Call(server, p, "get_surf", {{"unit_id", "101"}, {"unit_type", "1"}})["missions"]; };
+  const auto transId = [](const json& lists, int list) { return lists[list]["missions"][0].value("trans_id", ""); };
+  const json first = surfLists();  // the account's first lists: created here
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_FALSE(transId(first, 0).empty());
+  const json again = surfLists();
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(Call(server, p, "get_missions")["missions"], first);
+
+  server.Clock().Advance(86400);  // Tuesday: a new daily list, the same weekly one
+  const json tuesday = surfLists();
+  EXPECT_NE(transId(tuesday, 0), transId(first, 0));
+  EXPECT_EQ(transId(tuesday, 1), transId(first, 1));
+  EXPECT_EQ(Call(server, p, "get_missions")["missions"], tuesday);
+}
+
 TEST(RunRoutes, RunTokensAreHexAndSortInTheOrderRunsOpen) {
   // Later runs sort after earlier ones, so each new run is written at the end of the runs' index.
   TestServer server;
@@ -72,7 +93,16 @@ TEST(RunRoutes, ARepeatedResultIsAnsweredTheSameAndCreditedOnce) {
   EXPECT_EQ(dash["coin_balance"], server.GetRules().startCoins + 40);
   EXPECT_EQ(dash["char_details"]["c_xp"], 30);
   EXPECT_EQ(dash["onboarding"], "N");
-  EXPECT_EQ(Call(server, p, "get_surf", {{"unit_id", "101"}, {"unit_type", "1"}})["h_score"], 5000);
+  const std::string next = Surf(server, p);
+  server.Clock().Advance(120);
+  // A lower score still pays and lengthens the longest ride; the best stays.
+  ASSERT_EQ(Call(server, p, "update_score", {{"game_id", next}, {"result", Result(100, 10, 100, 1200, 1, 1)}})
+                ["response_code"],
+            1);
+  const json after = Call(server, p, "get_surf", {{"unit_id", "101"}, {"unit_type", "1"}});
+  EXPECT_EQ(after["h_score"], 5000);
+  EXPECT_EQ(after["l_dist"], 1200);
+  EXPECT_EQ(after["coin_balance"], server.GetRules().startCoins + 50);
 }
 
 TEST(RunRoutes, UnknownForeignAndImplausibleResultsAreFinalRefusals) {

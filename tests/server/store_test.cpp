@@ -306,6 +306,9 @@ TEST_P(StoreTest, AbuseCountersCountWithinTheirWindows) {
     tx.RecordGuestSignup("addr", "other", 200);
     ASSERT_TRUE(tx.InsertRun(MakeRun("short", guest, c)));
     ASSERT_TRUE(tx.InsertRun(MakeRun("long", guest, c)));
+    tls::Run later = MakeRun("later", guest, c);
+    later.openedAt = 5;
+    ASSERT_TRUE(tx.InsertRun(later));
     tls::Run shortRun = MakeRun("short", guest, c, RunState::Accepted, 10);
     EXPECT_TRUE(tx.CloseRun(shortRun));
     tx.InsertReferral(guest, NewAccountIn(tx, "r1"), 150, 500);
@@ -326,9 +329,13 @@ TEST_P(StoreTest, AbuseCountersCountWithinTheirWindows) {
     EXPECT_EQ(tx.GuestSignupsFromAddress("addr", 100), 2);
     EXPECT_EQ(tx.GuestSignupsFromAddress("addr", 101), 1);
     EXPECT_EQ(tx.GuestSignupsFromDevice("device-hash", 0), 1);
-    EXPECT_EQ(tx.RunsOpenedSince(guest, 0, 10), 2);
-    EXPECT_EQ(tx.RunsOpenedSince(guest, 0, 1), 1);  // counted no further than asked
-    EXPECT_EQ(tx.RunsOpenedSince(guest, 1, 10), 0);
+    using Opens = std::vector<std::pair<int64_t, int64_t>>;
+    EXPECT_EQ(tx.RunOpensBySecond(guest, 0), (Opens{{0, 2}, {5, 1}}));
+    EXPECT_EQ(tx.RunOpensBySecond(guest, 1), (Opens{{5, 1}}));
+    EXPECT_EQ(tx.RunOpensBySecond(guest, 6), Opens{});
+    EXPECT_EQ(tx.AccountById(guest)->runWindow, "");  // a new account has an empty window, not none
+    tx.SetRunWindow(guest, "5:1");
+    EXPECT_EQ(tx.AccountById(guest)->runWindow, "5:1");
     EXPECT_TRUE(tx.HasFinishedRun(guest, 10));
     EXPECT_FALSE(tx.HasFinishedRun(guest, 11));
     EXPECT_EQ(tx.PaidReferralsSince(guest, 0), 1);
@@ -450,12 +457,13 @@ TEST_P(StoreTest, ARunIsCreditedInOneWrite) {
   Write([&](Tx& tx) {
     EXPECT_TRUE(tx.CreditRun(id, 12, 900, 150, false));
     EXPECT_TRUE(tx.CreditRun(id, 0, 500, 300, true));  // bests never fall, each on its own
+    EXPECT_TRUE(tx.CreditRun(id, 5, 0, 400, false));   // no score to raise the best by
     EXPECT_FALSE(tx.CreditRun(id, -1000, 0, 0, false));
   });
   const Account a = Read(id);
-  EXPECT_EQ(a.coins, 112);
+  EXPECT_EQ(a.coins, 117);
   EXPECT_EQ(a.highScore, 900);
-  EXPECT_EQ(a.longestDistance, 300);
+  EXPECT_EQ(a.longestDistance, 400);
   EXPECT_TRUE(a.onboardingDone);
 }
 

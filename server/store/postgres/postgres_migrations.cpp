@@ -153,6 +153,13 @@ CREATE TABLE short_links (
 );
 CREATE INDEX short_links_account ON short_links (account_id, created_at);
 )sql"},
+      // The runs of the last minute, second by second, so the run-rate check counts no run rows.
+      // NULL for accounts that already exist: their window is built once from their runs. The
+      // index of runs by opening time served only that count; every new run paid for it.
+      {4, "run_window", R"sql(
+ALTER TABLE accounts ADD COLUMN run_window TEXT;
+DROP INDEX runs_account_opened;
+)sql"},
   };
   return kMigrations;
 }

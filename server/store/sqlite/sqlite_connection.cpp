@@ -101,8 +101,8 @@ SqlResult SqliteConnection::Step(sqlite3_stmt* stmt) {
 }
 
 SqlResult SqliteConnection::Exec(std::string_view sql) {
-  const std::string key(sql);
-  if (const auto it = fixed.find(key); it != fixed.end()) return Step(it->second);
+  // Looked up without copying the text: SAVEPOINT and RELEASE come twice for every queued request.
+  if (const auto it = fixed.find(sql); it != fixed.end()) return Step(it->second);
   SqlResult result;
   const char* next = sql.data();
   const char* end = sql.data() + sql.size();
@@ -117,7 +117,7 @@ SqlResult SqliteConnection::Exec(std::string_view sql) {
     result = Step(stmt);
     if (first && next == end) {
       // A text of one statement (BEGIN, COMMIT, SAVEPOINT, a pragma) comes again: keep it prepared.
-      fixed.emplace(key, stmt);
+      fixed.emplace(std::string(sql), stmt);
     } else {
       sqlite3_finalize(stmt);
     }

@@ -2,8 +2,10 @@
 
 #include "server/store/sql_connection.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,7 +47,11 @@ class SqliteConnection final : public SqlConnection {
   sqlite3* db;
   std::vector<sqlite3_stmt*> statements;
   /// Fixed single-statement texts (transaction control) prepared once.
-  std::unordered_map<std::string, sqlite3_stmt*> fixed;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> fixed;
   int walFrames = 0;
 };
 
