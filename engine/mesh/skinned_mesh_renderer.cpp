@@ -190,11 +190,10 @@ void SkinnedMeshRenderer::Draw(const DrawContext& context) {
     order_.push_back(DrawOrderKey(translucent, translucent ? -nearness : nearness, i));
   }
   std::sort(order_.begin(), order_.end());
+  ordered_.clear();
+  for (const std::uint64_t o : order_) ordered_.push_back(&triangles_[static_cast<std::uint32_t>(o & kIndexMask)]);
   rasterizer_.Begin(x0, y0, x1 - x0, y1 - y0);
-  for (const std::uint64_t o : order_) {
-    const DrawnTriangle& t = triangles_[static_cast<std::uint32_t>(o & kIndexMask)];
-    rasterizer_.Draw(t.screen, t.colour, t.uv, t.texture);
-  }
+  rasterizer_.DrawAll(ordered_);
   const RectF where{static_cast<float>(rasterizer_.x()), static_cast<float>(rasterizer_.y()),
                     static_cast<float>(rasterizer_.width()), static_cast<float>(rasterizer_.height())};
   context.renderer.DrawPixels(where, rasterizer_.width(), rasterizer_.height(), rasterizer_.Resolve());

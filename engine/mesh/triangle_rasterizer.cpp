@@ -1,8 +1,10 @@
 #include "engine/mesh/triangle_rasterizer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,6 +15,15 @@ namespace tl {
 namespace {
 
 constexpr float kFar = std::numeric_limits<float>::infinity();
+// The samples whose centres can lie inside a triangle, with a margin for the edge tolerance of
+// `DrawRows`; cut to the picture before converting, so far-away corners cannot overflow an int.
+constexpr float kMargin = 1e-3f;  // samples
+int FirstSample(float lowest, int count) {
+  return static_cast<int>(std::ceil(std::clamp(lowest - 0.5f - kMargin, 0.f, static_cast<float>(count))));
+}
+int LastSample(float highest, int count) {
+  return static_cast<int>(std::floor(std::clamp(highest - 0.5f + kMargin, -1.f, static_cast<float>(count - 1))));
+}
 
 inline std::uint32_t Byte(float v) {
   return static_cast<std::uint32_t>(static_cast<int>(std::min(std::max(v, 0.f), 1.f) * 255.f + 0.5f));
@@ -57,8 +68,55 @@ void TriangleRasterizer::Begin(int x, int y, int width, int height) {
   rowLast_.assign(static_cast<std::size_t>(samplesH_), -1);
 }
 
+std::pair<int, int> TriangleRasterizer::SampleRows(const std::array<glm::vec3, 3>& screen) const {
+  float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+  for (const glm::vec3& corner : screen) {
+    const float y = (corner.y - static_cast<float>(y_)) * static_cast<float>(kSupersample);
+    if (!std::isfinite(y)) return {1, 0};
+    lo = std::min(lo, y);
+    hi = std::max(hi, y);
+  }
+  return {FirstSample(lo, samplesH_), LastSample(hi, samplesH_)};
+}
+
 void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
                               const std::array<glm::vec2, 3>& uv, const Image* texture) {
+  DrawRows(screen, colour, uv, texture, 0, samplesH_ - 1);
+}
+
+void TriangleRasterizer::DrawAll(std::span<const Triangle* const> ordered) {
+  if (samplesW_ == 0 || samplesH_ == 0 || ordered.empty()) return;
+  const std::size_t bandCount = static_cast<std::size_t>((samplesH_ + kBandRows - 1) / kBandRows);
+  if (bands_.size() < bandCount) bands_.resize(bandCount);
+  for (std::size_t b = 0; b < bandCount; ++b) bands_[b].clear();
+  for (const Triangle* t : ordered) {
+    const auto [first, last] = SampleRows(t->screen);
+    for (int b = first / kBandRows; first <= last && b <= last / kBandRows; ++b) {
+      bands_[static_cast<std::size_t>(b)].push_back(t);
+    }
+  }
+  // A band owns its rows of samples and their spans, so bands never touch the same memory.
+  std::atomic<std::size_t> next{0};
+  auto drawBands = [&] {
+    for (std::size_t b = next++; b < bandCount; b = next++) {
+      const int firstRow = static_cast<int>(b) * kBandRows;
+      const int lastRow = std::min(samplesH_, firstRow + kBandRows) - 1;
+      for (const Triangle* t : bands_[b]) DrawRows(t->screen, t->colour, t->uv, t->texture, firstRow, lastRow);
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers =
+      std::min({static_cast<std::size_t>(kMaxThreads), static_cast<std::size_t>(cores), bandCount}) - 1;
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (std::size_t h = 0; h < helpers; ++h) threads.emplace_back(drawBands);
+  drawBands();
+  for (std::thread& t : threads) t.join();
+}
+
+void TriangleRasterizer::DrawRows(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
+                                  const std::array<glm::vec2, 3>& uv, const Image* texture, int firstRow,
+                                  int lastRow) {
   if (samplesW_ == 0 || samplesH_ == 0) return;
   // Into sample space: sample (i, j) sits at the centre of its cell, (i + 0.5, j + 0.5).
   std::array<glm::vec2, 3> p;
@@ -69,19 +127,10 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
   const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
   if (std::abs(area) < 1e-8f) return;
   const float inv = 1.f / area;
-  // The samples whose centres can lie inside, with a margin for the edge tolerance below; cut to
-  // the picture before converting, so far-away corners cannot overflow an int.
-  constexpr float kMargin = 1e-3f;  // samples
-  auto first = [](float lowest, int count) {
-    return static_cast<int>(std::ceil(std::clamp(lowest - 0.5f - kMargin, 0.f, static_cast<float>(count))));
-  };
-  auto last = [](float highest, int count) {
-    return static_cast<int>(std::floor(std::clamp(highest - 0.5f + kMargin, -1.f, static_cast<float>(count - 1))));
-  };
-  const int x0 = first(std::min({p[0].x, p[1].x, p[2].x}), samplesW_);
-  const int y0 = first(std::min({p[0].y, p[1].y, p[2].y}), samplesH_);
-  const int x1 = last(std::max({p[0].x, p[1].x, p[2].x}), samplesW_);
-  const int y1 = last(std::max({p[0].y, p[1].y, p[2].y}), samplesH_);
+  const int x0 = FirstSample(std::min({p[0].x, p[1].x, p[2].x}), samplesW_);
+  const int y0 = std::max(firstRow, FirstSample(std::min({p[0].y, p[1].y, p[2].y}), samplesH_));
+  const int x1 = LastSample(std::max({p[0].x, p[1].x, p[2].x}), samplesW_);
+  const int y1 = std::min(lastRow, LastSample(std::max({p[0].y, p[1].y, p[2].y}), samplesH_));
   if (x0 > x1 || y0 > y1) return;
 
   // Barycentric weights of corners 1 and 2 as linear functions of the sample position; corner 0's

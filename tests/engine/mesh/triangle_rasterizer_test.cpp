@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,39 @@ TEST(TriangleRasterizer, BrokenAndOutsideTrianglesDrawNothing) {
   EXPECT_EQ(r.width(), TriangleRasterizer::kMaxSide);
   EXPECT_EQ(r.height(), 0);
   EXPECT_TRUE(r.Resolve().empty());
+}
+
+TEST(TriangleRasterizer, DrawingAllAtOnceGivesThePictureOfDrawingOneByOne) {
+  // Triangles of every size that cross the bands' borders and each other, some translucent or
+  // textured, some partly off the picture: the bands drawn side by side must leave every sample
+  // as drawing the same triangles one after another in the same order does.
+  Image texture{2, 2, {255, 255, 255, 255, 0, 0, 255, 128, 0, 255, 0, 255, 255, 0, 0, 255}};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> x(-20.f, 220.f), y(95.f, 260.f), z(-1.f, 1.f), unit(0.f, 1.f);
+  std::vector<TriangleRasterizer::Triangle> triangles;
+  for (int i = 0; i < 300; ++i) {
+    TriangleRasterizer::Triangle& t = triangles.emplace_back();
+    const glm::vec3 a{x(random), y(random), z(random)};
+    const float size = i % 3 == 0 ? 80.f : 6.f;  // large ones span several bands
+    t.screen = {a, a + glm::vec3{size * unit(random), size * unit(random), z(random)},
+                a + glm::vec3{-size * unit(random), size * unit(random), z(random)}};
+    for (Color& c : t.colour) c = Color{unit(random), unit(random), unit(random), i % 5 == 0 ? 0.5f : 1.f};
+    t.uv = {glm::vec2{0, 0}, {3, 0}, {0, 3}};
+    t.texture = i % 7 == 0 ? &texture : nullptr;
+  }
+  std::vector<const TriangleRasterizer::Triangle*> ordered;
+  for (const auto& t : triangles) ordered.push_back(&t);
+
+  TriangleRasterizer one, all;
+  one.Begin(0, 100, 200, 150);  // 300 sample rows: the last band is a short one
+  for (const auto& t : triangles) one.Draw(t.screen, t.colour, t.uv, t.texture);
+  all.Begin(0, 100, 200, 150);
+  all.DrawAll(ordered);
+  const auto expected = one.Resolve();
+  const auto drawn = all.Resolve();
+  ASSERT_EQ(drawn.size(), expected.size());
+  EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), expected.begin()));
+  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](std::uint8_t b) { return b != 0; }));
 }
 
 }  // namespace
