@@ -75,6 +75,9 @@ class SkinnedMeshRenderer : public RenderComponent {
 
   mutable SkinnedVertices cache_;
   std::vector<DrawnTriangle> triangles_;  // reused from frame to frame
+  std::vector<glm::vec3> screen_;         // AppendTriangles: the skinned vertices on screen
+  std::vector<Color> shaded_;             // AppendTriangles: lit vertex colours of one sub-mesh
+  std::vector<std::uint8_t> isShaded_;    // whether `shaded_` holds that vertex's colour yet
   std::vector<std::uint64_t> order_;      // drawing order: sort keys that end in a triangle's index
   std::vector<const DrawnTriangle*> ordered_;  // the triangles in that order
   TriangleRasterizer rasterizer_;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -52,6 +55,79 @@ std::array<float, 4> Sample(const Image& texture, glm::vec2 uv) {
   return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
 }
 
+// Threads that wait for bands to draw, started once: starting threads for every picture cost
+// more than the bands they would draw on a busy machine.
+class BandWorkers {
+ public:
+  static BandWorkers& Shared() {
+    static BandWorkers workers;
+    return workers;
+  }
+
+  /// Runs `work` on the calling thread and on every helper that wakes before it is done; `work`
+  /// shares itself out and returns when nothing is left. One call at a time: a second caller
+  /// meanwhile runs its work alone.
+  void Run(const std::function<void()>& work) {
+    std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+    if (!busy.owns_lock() || threads_.empty()) {
+      work();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &work;
+      ++generation_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return running_ == 0; });
+    job_ = nullptr;  // a helper that wakes only now finds nothing to do
+  }
+
+  ~BandWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  BandWorkers() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned helpers = std::min<unsigned>(TriangleRasterizer::kMaxThreads, cores) - 1;
+    for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { Serve(); });
+  }
+
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::uint64_t seen = 0;
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      const std::function<void()>* job = job_;
+      if (!job) continue;
+      ++running_;
+      lock.unlock();
+      (*job)();
+      lock.lock();
+      if (--running_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex busy_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void()>* job_ = nullptr;
+  std::uint64_t generation_ = 0;
+  int running_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 void TriangleRasterizer::Begin(int x, int y, int width, int height) {
@@ -97,21 +173,14 @@ void TriangleRasterizer::DrawAll(std::span<const Triangle* const> ordered) {
   }
   // A band owns its rows of samples and their spans, so bands never touch the same memory.
   std::atomic<std::size_t> next{0};
-  auto drawBands = [&] {
+  const std::function<void()> drawBands = [&] {
     for (std::size_t b = next++; b < bandCount; b = next++) {
       const int firstRow = static_cast<int>(b) * kBandRows;
       const int lastRow = std::min(samplesH_, firstRow + kBandRows) - 1;
       for (const Triangle* t : bands_[b]) DrawRows(t->screen, t->colour, t->uv, t->texture, firstRow, lastRow);
     }
   };
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers =
-      std::min({static_cast<std::size_t>(kMaxThreads), static_cast<std::size_t>(cores), bandCount}) - 1;
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (std::size_t h = 0; h < helpers; ++h) threads.emplace_back(drawBands);
-  drawBands();
-  for (std::thread& t : threads) t.join();
+  BandWorkers::Shared().Run(drawBands);
 }
 
 void TriangleRasterizer::DrawRows(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
