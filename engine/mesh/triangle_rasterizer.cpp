@@ -137,11 +137,21 @@ void TriangleRasterizer::Begin(int x, int y, int width, int height) {
   height_ = std::clamp(height, 0, kMaxSide);
   samplesW_ = width_ * kSupersample;
   samplesH_ = height_ * kSupersample;
+  // The samples are cleared by the first draw, a band at a time when drawn by bands.
   const std::size_t n = static_cast<std::size_t>(samplesW_) * samplesH_;
-  colour_.assign(n, 0u);
-  depth_.assign(n, kFar);
+  colour_.resize(n);
+  depth_.resize(n);
+  cleared_ = false;
+  resolvedCurrent_ = false;
   rowFirst_.assign(static_cast<std::size_t>(samplesH_), std::numeric_limits<int>::max());
   rowLast_.assign(static_cast<std::size_t>(samplesH_), -1);
+}
+
+void TriangleRasterizer::ClearRows(int firstRow, int lastRow) {
+  const std::size_t from = static_cast<std::size_t>(firstRow) * samplesW_;
+  const std::size_t to = static_cast<std::size_t>(lastRow + 1) * samplesW_;
+  std::fill(colour_.begin() + static_cast<std::ptrdiff_t>(from), colour_.begin() + static_cast<std::ptrdiff_t>(to), 0u);
+  std::fill(depth_.begin() + static_cast<std::ptrdiff_t>(from), depth_.begin() + static_cast<std::ptrdiff_t>(to), kFar);
 }
 
 std::pair<int, int> TriangleRasterizer::SampleRows(const std::array<glm::vec3, 3>& screen) const {
@@ -157,6 +167,9 @@ std::pair<int, int> TriangleRasterizer::SampleRows(const std::array<glm::vec3, 3
 
 void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
                               const std::array<glm::vec2, 3>& uv, const Image* texture) {
+  if (!cleared_ && samplesH_ > 0) ClearRows(0, samplesH_ - 1);
+  cleared_ = true;
+  resolvedCurrent_ = false;
   DrawRows(screen, colour, uv, texture, 0, samplesH_ - 1);
 }
 
@@ -172,15 +185,24 @@ void TriangleRasterizer::DrawAll(std::span<const Triangle* const> ordered) {
     }
   }
   // A band owns its rows of samples and their spans, so bands never touch the same memory.
+  // Each band clears its samples first (unless an earlier draw did) and resolves its pixels last:
+  // a band is a whole number of pixel rows.
+  static_assert(kBandRows % kSupersample == 0);
+  const bool clear = !cleared_;
+  resolved_.resize(static_cast<std::size_t>(width_) * height_ * 4);
   std::atomic<std::size_t> next{0};
   const std::function<void()> drawBands = [&] {
     for (std::size_t b = next++; b < bandCount; b = next++) {
       const int firstRow = static_cast<int>(b) * kBandRows;
       const int lastRow = std::min(samplesH_, firstRow + kBandRows) - 1;
+      if (clear) ClearRows(firstRow, lastRow);
       for (const Triangle* t : bands_[b]) DrawRows(t->screen, t->colour, t->uv, t->texture, firstRow, lastRow);
+      ResolveRows(firstRow / kSupersample, (lastRow + 1) / kSupersample - 1);
     }
   };
   BandWorkers::Shared().Run(drawBands);
+  cleared_ = true;
+  resolvedCurrent_ = true;
 }
 
 void TriangleRasterizer::DrawRows(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
@@ -320,7 +342,15 @@ void TriangleRasterizer::DrawRows(const std::array<glm::vec3, 3>& screen, const 
 }
 
 std::span<const std::uint8_t> TriangleRasterizer::Resolve() {
-  resolved_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+  if (!resolvedCurrent_) {
+    resolved_.resize(static_cast<std::size_t>(width_) * height_ * 4);
+    ResolveRows(0, height_ - 1);
+    resolvedCurrent_ = true;
+  }
+  return resolved_;
+}
+
+void TriangleRasterizer::ResolveRows(int firstRow, int lastRow) {
   constexpr unsigned kSamples = kSupersample * kSupersample;
   static_assert(kSupersample == 2, "the resolve averages two by two samples");
   // One pixel from the sums of its samples' channels. The average is premultiplied by coverage;
@@ -334,7 +364,9 @@ std::span<const std::uint8_t> TriangleRasterizer::Resolve() {
     }
     out[3] = static_cast<std::uint8_t>((sum[3] + kSamples / 2) / kSamples);
   };
-  for (int y = 0; y < height_; ++y) {
+  for (int y = firstRow; y <= lastRow; ++y) {
+    std::uint8_t* out = resolved_.data() + static_cast<std::size_t>(y) * width_ * 4;
+    std::fill(out, out + static_cast<std::ptrdiff_t>(width_) * 4, std::uint8_t{0});
     // Only the samples some triangle reached can be other than transparent.
     const std::size_t top = static_cast<std::size_t>(y) * kSupersample;
     const int first = std::min(rowFirst_[top], rowFirst_[top + 1]);
@@ -344,7 +376,6 @@ std::span<const std::uint8_t> TriangleRasterizer::Resolve() {
     const int xEnd = std::min(width_ - 1, last / kSupersample);
     const std::uint32_t* s0 = colour_.data() + top * samplesW_;
     const std::uint32_t* s1 = s0 + samplesW_;
-    std::uint8_t* out = resolved_.data() + static_cast<std::size_t>(y) * width_ * 4;
 #if defined(__SSE2__)
     // Two pixels (four samples from each of the two rows) at a time.
     const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(kSamples / 2);
@@ -380,7 +411,6 @@ std::span<const std::uint8_t> TriangleRasterizer::Resolve() {
       finish(sum, out + x * 4);
     }
   }
-  return resolved_;
 }
 
 }  // namespace tl

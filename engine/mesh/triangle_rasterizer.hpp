@@ -57,6 +57,10 @@ class TriangleRasterizer {
  private:
   /// The sample rows a triangle can reach, cut to the picture (first > last: none).
   std::pair<int, int> SampleRows(const std::array<glm::vec3, 3>& screen) const;
+  /// Clears the samples of rows first..last: transparent and far.
+  void ClearRows(int firstRow, int lastRow);
+  /// Averages the samples of pixel rows first..last into `resolved_`.
+  void ResolveRows(int firstRow, int lastRow);
   /// `Draw`, on the sample rows first..last only.
   void DrawRows(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
                 const std::array<glm::vec2, 3>& uv, const Image* texture, int firstRow, int lastRow);
@@ -68,6 +72,8 @@ class TriangleRasterizer {
   // Per sample row, the first and last sample any triangle's span reached (first > last: none).
   std::vector<int> rowFirst_, rowLast_;
   std::vector<std::uint8_t> resolved_;
+  bool cleared_ = false;          // the samples were cleared since `Begin`
+  bool resolvedCurrent_ = false;  // `resolved_` holds the picture as drawn so far
   std::vector<std::vector<const Triangle*>> bands_;  // DrawAll: each band's triangles, in order
 };
 

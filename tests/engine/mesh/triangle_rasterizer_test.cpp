@@ -87,8 +87,9 @@ TEST(TriangleRasterizer, BrokenAndOutsideTrianglesDrawNothing) {
 
 TEST(TriangleRasterizer, DrawingAllAtOnceGivesThePictureOfDrawingOneByOne) {
   // Triangles of every size that cross the bands' borders and each other, some translucent or
-  // textured, some partly off the picture: the bands drawn side by side must leave every sample
-  // as drawing the same triangles one after another in the same order does.
+  // textured, some partly off the picture: the bands drawn side by side (each clearing and
+  // resolving its own rows) must leave every pixel as drawing the same triangles one after
+  // another in the same order does.
   Image texture{2, 2, {255, 255, 255, 255, 0, 0, 255, 128, 0, 255, 0, 255, 255, 0, 0, 255}};
   std::mt19937 random(7);
   std::uniform_real_distribution<float> x(-20.f, 220.f), y(95.f, 260.f), z(-1.f, 1.f), unit(0.f, 1.f);
@@ -111,11 +112,19 @@ TEST(TriangleRasterizer, DrawingAllAtOnceGivesThePictureOfDrawingOneByOne) {
   for (const auto& t : triangles) one.Draw(t.screen, t.colour, t.uv, t.texture);
   all.Begin(0, 100, 200, 150);
   all.DrawAll(ordered);
-  const auto expected = one.Resolve();
-  const auto drawn = all.Resolve();
-  ASSERT_EQ(drawn.size(), expected.size());
-  EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), expected.begin()));
-  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](std::uint8_t b) { return b != 0; }));
+  auto same = [&] {
+    const auto expected = one.Resolve();
+    const auto drawn = all.Resolve();
+    return drawn.size() == expected.size() && std::equal(drawn.begin(), drawn.end(), expected.begin());
+  };
+  EXPECT_TRUE(same());
+  const auto px = all.Resolve();
+  EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](std::uint8_t b) { return b != 0; }));
+  // A triangle drawn on its own afterwards lands on that picture.
+  const std::array<glm::vec3, 3> last{glm::vec3{10, 110, -2}, {190, 120, -2}, {20, 240, -2}};
+  one.Draw(last, Flat(kGreen), kNoUv, nullptr);
+  all.Draw(last, Flat(kGreen), kNoUv, nullptr);
+  EXPECT_TRUE(same());
 }
 
 }  // namespace
