@@ -213,10 +213,6 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std:
   }
   SDL_RendererInfo info;
   r->accelerated_ = SDL_GetRendererInfo(r->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
-  if (r->target_ == SdlRendererDef::Target::Offscreen && r->accelerated_ && info.name &&
-      std::string_view(info.name).rfind("opengl", 0) == 0) {
-    r->glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
-  }
   if (r->window_) {
     r->frame_ = SDL_CreateTexture(r->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, def.width,
                                   def.height);
@@ -263,10 +259,6 @@ void SdlRenderer::EndFrame() {
   } else {
     // Nothing is shown offscreen: the frame stays in its texture (or surface) until it is read.
     SDL_RenderFlush(renderer_);
-    // Nor swapped, so the driver would hold the frame's commands until something needs them: the
-    // next frame's first picture upload then waited for this whole frame to be drawn. Handed over
-    // now, the frame is drawn while the next one is being simulated.
-    if (glFlush_) glFlush_();
   }
   for (SDL_Texture* t : lastPictures_) SDL_DestroyTexture(t);
   lastPictures_.swap(pictures_);

@@ -105,7 +105,6 @@ class SdlRenderer final : public Renderer {
   SdlRendererDef::Target target_;
   bool accelerated_ = false;
   bool ownsVideo_ = false;
-  void (*glFlush_)() = nullptr;  // GL offscreen: hands the finished frame to the driver
   // The textures of DrawPixels: this frame's, and the last frame's, freed when this one ends.
   std::vector<SDL_Texture*> pictures_, lastPictures_;
   bool inFrame_ = false;
