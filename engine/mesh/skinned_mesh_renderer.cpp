@@ -95,7 +95,8 @@ void SkinnedMeshRenderer::AppendTriangles(const DrawContext& context, const Ligh
   const std::vector<glm::vec3>& world = cache_.positions;
   const bool smooth = cache_.normals.size() == world.size();
 
-  std::vector<glm::vec3> screen(world.size());
+  std::vector<glm::vec3>& screen = screen_;
+  screen.resize(world.size());
   for (std::size_t v = 0; v < world.size(); ++v) screen[v] = glm::vec3(context.worldToScreen * glm::vec4(world[v], 1.f));
 
   // Screen y points down, so a front face (counter-clockwise with y up) has a negative signed area;
@@ -110,27 +111,40 @@ void SkinnedMeshRenderer::AppendTriangles(const DrawContext& context, const Ligh
     if (!material) continue;
     const Image* texture = PixelsOf(*material);
     const auto& indices = mesh.subMeshes[s].indices;
+    // A vertex is shared by several triangles: with smooth normals its colour is worked out once.
+    if (smooth) {
+      shaded_.resize(world.size());
+      isShaded_.assign(world.size(), 0);
+    }
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
       const std::uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
       if (i0 >= world.size() || i1 >= world.size() || i2 >= world.size()) continue;
       const glm::vec2 a(screen[i0]), b(screen[i1]), c(screen[i2]);
       const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
       if (flipped ? area <= 0.f : area >= 0.f) continue;  // facing away, or edge-on
-      // Counter-clockwise with y up in a space whose z points away makes the cross product point
-      // inward; a mirroring placement turns it outward.
-      glm::vec3 faceNormal = glm::cross(world[i1] - world[i0], world[i2] - world[i0]);
-      const float len = glm::length(faceNormal);
-      faceNormal = len > 0.f ? faceNormal / len : glm::vec3(0.f, 0.f, 1.f);
-      if (!flipped) faceNormal = -faceNormal;
       DrawnTriangle& drawn = triangles.emplace_back();
       drawn.screen = {screen[i0], screen[i1], screen[i2]};
       drawn.texture = texture;
       const std::array<std::uint32_t, 3> corner{i0, i1, i2};
-      for (std::size_t k = 0; k < 3; ++k) {
-        const std::uint32_t i = corner[k];
-        drawn.colour[k] = lighting.Shade(material->baseColor, smooth ? cache_.normals[i] : faceNormal);
-        drawn.uv[k] = i < mesh.uv.size() ? mesh.uv[i] : glm::vec2(0.f);
+      if (smooth) {
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::uint32_t i = corner[k];
+          if (!isShaded_[i]) {
+            shaded_[i] = lighting.Shade(material->baseColor, cache_.normals[i]);
+            isShaded_[i] = 1;
+          }
+          drawn.colour[k] = shaded_[i];
+        }
+      } else {
+        // Counter-clockwise with y up in a space whose z points away makes the cross product point
+        // inward; a mirroring placement turns it outward.
+        glm::vec3 faceNormal = glm::cross(world[i1] - world[i0], world[i2] - world[i0]);
+        const float len = glm::length(faceNormal);
+        faceNormal = len > 0.f ? faceNormal / len : glm::vec3(0.f, 0.f, 1.f);
+        if (!flipped) faceNormal = -faceNormal;
+        drawn.colour.fill(lighting.Shade(material->baseColor, faceNormal));
       }
+      for (std::size_t k = 0; k < 3; ++k) drawn.uv[k] = corner[k] < mesh.uv.size() ? mesh.uv[corner[k]] : glm::vec2(0.f);
     }
   }
 }
@@ -190,11 +204,10 @@ void SkinnedMeshRenderer::Draw(const DrawContext& context) {
     order_.push_back(DrawOrderKey(translucent, translucent ? -nearness : nearness, i));
   }
   std::sort(order_.begin(), order_.end());
+  ordered_.clear();
+  for (const std::uint64_t o : order_) ordered_.push_back(&triangles_[static_cast<std::uint32_t>(o & kIndexMask)]);
   rasterizer_.Begin(x0, y0, x1 - x0, y1 - y0);
-  for (const std::uint64_t o : order_) {
-    const DrawnTriangle& t = triangles_[static_cast<std::uint32_t>(o & kIndexMask)];
-    rasterizer_.Draw(t.screen, t.colour, t.uv, t.texture);
-  }
+  rasterizer_.DrawAll(ordered_);
   const RectF where{static_cast<float>(rasterizer_.x()), static_cast<float>(rasterizer_.y()),
                     static_cast<float>(rasterizer_.width()), static_cast<float>(rasterizer_.height())};
   context.renderer.DrawPixels(where, rasterizer_.width(), rasterizer_.height(), rasterizer_.Resolve());

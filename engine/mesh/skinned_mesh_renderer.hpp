@@ -63,13 +63,8 @@ class SkinnedMeshRenderer : public RenderComponent {
   void Draw(const DrawContext& context) override;
 
  private:
-  /// One front-facing triangle ready to rasterise.
-  struct DrawnTriangle {
-    std::array<glm::vec3, 3> screen;  // px, z the depth
-    std::array<Color, 3> colour;
-    std::array<glm::vec2, 3> uv;
-    const Image* texture;
-  };
+  /// One front-facing triangle ready to rasterise: screen px, z the depth.
+  using DrawnTriangle = TriangleRasterizer::Triangle;
 
   /// Skins into `cache_`.
   void Skin() const;
@@ -80,7 +75,11 @@ class SkinnedMeshRenderer : public RenderComponent {
 
   mutable SkinnedVertices cache_;
   std::vector<DrawnTriangle> triangles_;  // reused from frame to frame
+  std::vector<glm::vec3> screen_;         // AppendTriangles: the skinned vertices on screen
+  std::vector<Color> shaded_;             // AppendTriangles: lit vertex colours of one sub-mesh
+  std::vector<std::uint8_t> isShaded_;    // whether `shaded_` holds that vertex's colour yet
   std::vector<std::uint64_t> order_;      // drawing order: sort keys that end in a triangle's index
+  std::vector<const DrawnTriangle*> ordered_;  // the triangles in that order
   TriangleRasterizer rasterizer_;
   std::int64_t groupFrame_ = -1;
   const Camera* groupCamera_ = nullptr;

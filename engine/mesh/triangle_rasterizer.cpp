@@ -1,8 +1,13 @@
 #include "engine/mesh/triangle_rasterizer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,6 +18,15 @@ namespace tl {
 namespace {
 
 constexpr float kFar = std::numeric_limits<float>::infinity();
+// The samples whose centres can lie inside a triangle, with a margin for the edge tolerance of
+// `DrawRows`; cut to the picture before converting, so far-away corners cannot overflow an int.
+constexpr float kMargin = 1e-3f;  // samples
+int FirstSample(float lowest, int count) {
+  return static_cast<int>(std::ceil(std::clamp(lowest - 0.5f - kMargin, 0.f, static_cast<float>(count))));
+}
+int LastSample(float highest, int count) {
+  return static_cast<int>(std::floor(std::clamp(highest - 0.5f + kMargin, -1.f, static_cast<float>(count - 1))));
+}
 
 inline std::uint32_t Byte(float v) {
   return static_cast<std::uint32_t>(static_cast<int>(std::min(std::max(v, 0.f), 1.f) * 255.f + 0.5f));
@@ -41,6 +55,79 @@ std::array<float, 4> Sample(const Image& texture, glm::vec2 uv) {
   return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
 }
 
+// Threads that wait for bands to draw, started once: starting threads for every picture cost
+// more than the bands they would draw on a busy machine.
+class BandWorkers {
+ public:
+  static BandWorkers& Shared() {
+    static BandWorkers workers;
+    return workers;
+  }
+
+  /// Runs `work` on the calling thread and on every helper that wakes before it is done; `work`
+  /// shares itself out and returns when nothing is left. One call at a time: a second caller
+  /// meanwhile runs its work alone.
+  void Run(const std::function<void()>& work) {
+    std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+    if (!busy.owns_lock() || threads_.empty()) {
+      work();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &work;
+      ++generation_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return running_ == 0; });
+    job_ = nullptr;  // a helper that wakes only now finds nothing to do
+  }
+
+  ~BandWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  BandWorkers() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned helpers = std::min<unsigned>(TriangleRasterizer::kMaxThreads, cores) - 1;
+    for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { Serve(); });
+  }
+
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::uint64_t seen = 0;
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      const std::function<void()>* job = job_;
+      if (!job) continue;
+      ++running_;
+      lock.unlock();
+      (*job)();
+      lock.lock();
+      if (--running_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex busy_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void()>* job_ = nullptr;
+  std::uint64_t generation_ = 0;
+  int running_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 void TriangleRasterizer::Begin(int x, int y, int width, int height) {
@@ -50,15 +137,77 @@ void TriangleRasterizer::Begin(int x, int y, int width, int height) {
   height_ = std::clamp(height, 0, kMaxSide);
   samplesW_ = width_ * kSupersample;
   samplesH_ = height_ * kSupersample;
+  // The samples are cleared by the first draw, a band at a time when drawn by bands.
   const std::size_t n = static_cast<std::size_t>(samplesW_) * samplesH_;
-  colour_.assign(n, 0u);
-  depth_.assign(n, kFar);
+  colour_.resize(n);
+  depth_.resize(n);
+  cleared_ = false;
+  resolvedCurrent_ = false;
   rowFirst_.assign(static_cast<std::size_t>(samplesH_), std::numeric_limits<int>::max());
   rowLast_.assign(static_cast<std::size_t>(samplesH_), -1);
 }
 
+void TriangleRasterizer::ClearRows(int firstRow, int lastRow) {
+  const std::size_t from = static_cast<std::size_t>(firstRow) * samplesW_;
+  const std::size_t to = static_cast<std::size_t>(lastRow + 1) * samplesW_;
+  std::fill(colour_.begin() + static_cast<std::ptrdiff_t>(from), colour_.begin() + static_cast<std::ptrdiff_t>(to), 0u);
+  std::fill(depth_.begin() + static_cast<std::ptrdiff_t>(from), depth_.begin() + static_cast<std::ptrdiff_t>(to), kFar);
+}
+
+std::pair<int, int> TriangleRasterizer::SampleRows(const std::array<glm::vec3, 3>& screen) const {
+  float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+  for (const glm::vec3& corner : screen) {
+    const float y = (corner.y - static_cast<float>(y_)) * static_cast<float>(kSupersample);
+    if (!std::isfinite(y)) return {1, 0};
+    lo = std::min(lo, y);
+    hi = std::max(hi, y);
+  }
+  return {FirstSample(lo, samplesH_), LastSample(hi, samplesH_)};
+}
+
 void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
                               const std::array<glm::vec2, 3>& uv, const Image* texture) {
+  if (!cleared_ && samplesH_ > 0) ClearRows(0, samplesH_ - 1);
+  cleared_ = true;
+  resolvedCurrent_ = false;
+  DrawRows(screen, colour, uv, texture, 0, samplesH_ - 1);
+}
+
+void TriangleRasterizer::DrawAll(std::span<const Triangle* const> ordered) {
+  if (samplesW_ == 0 || samplesH_ == 0 || ordered.empty()) return;
+  const std::size_t bandCount = static_cast<std::size_t>((samplesH_ + kBandRows - 1) / kBandRows);
+  if (bands_.size() < bandCount) bands_.resize(bandCount);
+  for (std::size_t b = 0; b < bandCount; ++b) bands_[b].clear();
+  for (const Triangle* t : ordered) {
+    const auto [first, last] = SampleRows(t->screen);
+    for (int b = first / kBandRows; first <= last && b <= last / kBandRows; ++b) {
+      bands_[static_cast<std::size_t>(b)].push_back(t);
+    }
+  }
+  // A band owns its rows of samples and their spans, so bands never touch the same memory.
+  // Each band clears its samples first (unless an earlier draw did) and resolves its pixels last:
+  // a band is a whole number of pixel rows.
+  static_assert(kBandRows % kSupersample == 0);
+  const bool clear = !cleared_;
+  resolved_.resize(static_cast<std::size_t>(width_) * height_ * 4);
+  std::atomic<std::size_t> next{0};
+  const std::function<void()> drawBands = [&] {
+    for (std::size_t b = next++; b < bandCount; b = next++) {
+      const int firstRow = static_cast<int>(b) * kBandRows;
+      const int lastRow = std::min(samplesH_, firstRow + kBandRows) - 1;
+      if (clear) ClearRows(firstRow, lastRow);
+      for (const Triangle* t : bands_[b]) DrawRows(t->screen, t->colour, t->uv, t->texture, firstRow, lastRow);
+      ResolveRows(firstRow / kSupersample, (lastRow + 1) / kSupersample - 1);
+    }
+  };
+  BandWorkers::Shared().Run(drawBands);
+  cleared_ = true;
+  resolvedCurrent_ = true;
+}
+
+void TriangleRasterizer::DrawRows(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
+                                  const std::array<glm::vec2, 3>& uv, const Image* texture, int firstRow,
+                                  int lastRow) {
   if (samplesW_ == 0 || samplesH_ == 0) return;
   // Into sample space: sample (i, j) sits at the centre of its cell, (i + 0.5, j + 0.5).
   std::array<glm::vec2, 3> p;
@@ -69,19 +218,10 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
   const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
   if (std::abs(area) < 1e-8f) return;
   const float inv = 1.f / area;
-  // The samples whose centres can lie inside, with a margin for the edge tolerance below; cut to
-  // the picture before converting, so far-away corners cannot overflow an int.
-  constexpr float kMargin = 1e-3f;  // samples
-  auto first = [](float lowest, int count) {
-    return static_cast<int>(std::ceil(std::clamp(lowest - 0.5f - kMargin, 0.f, static_cast<float>(count))));
-  };
-  auto last = [](float highest, int count) {
-    return static_cast<int>(std::floor(std::clamp(highest - 0.5f + kMargin, -1.f, static_cast<float>(count - 1))));
-  };
-  const int x0 = first(std::min({p[0].x, p[1].x, p[2].x}), samplesW_);
-  const int y0 = first(std::min({p[0].y, p[1].y, p[2].y}), samplesH_);
-  const int x1 = last(std::max({p[0].x, p[1].x, p[2].x}), samplesW_);
-  const int y1 = last(std::max({p[0].y, p[1].y, p[2].y}), samplesH_);
+  const int x0 = FirstSample(std::min({p[0].x, p[1].x, p[2].x}), samplesW_);
+  const int y0 = std::max(firstRow, FirstSample(std::min({p[0].y, p[1].y, p[2].y}), samplesH_));
+  const int x1 = LastSample(std::max({p[0].x, p[1].x, p[2].x}), samplesW_);
+  const int y1 = std::min(lastRow, LastSample(std::max({p[0].y, p[1].y, p[2].y}), samplesH_));
   if (x0 > x1 || y0 > y1) return;
 
   // Barycentric weights of corners 1 and 2 as linear functions of the sample position; corner 0's
@@ -202,7 +342,15 @@ void TriangleRasterizer::Draw(const std::array<glm::vec3, 3>& screen, const std:
 }
 
 std::span<const std::uint8_t> TriangleRasterizer::Resolve() {
-  resolved_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+  if (!resolvedCurrent_) {
+    resolved_.resize(static_cast<std::size_t>(width_) * height_ * 4);
+    ResolveRows(0, height_ - 1);
+    resolvedCurrent_ = true;
+  }
+  return resolved_;
+}
+
+void TriangleRasterizer::ResolveRows(int firstRow, int lastRow) {
   constexpr unsigned kSamples = kSupersample * kSupersample;
   static_assert(kSupersample == 2, "the resolve averages two by two samples");
   // One pixel from the sums of its samples' channels. The average is premultiplied by coverage;
@@ -216,7 +364,9 @@ std::span<const std::uint8_t> TriangleRasterizer::Resolve() {
     }
     out[3] = static_cast<std::uint8_t>((sum[3] + kSamples / 2) / kSamples);
   };
-  for (int y = 0; y < height_; ++y) {
+  for (int y = firstRow; y <= lastRow; ++y) {
+    std::uint8_t* out = resolved_.data() + static_cast<std::size_t>(y) * width_ * 4;
+    std::fill(out, out + static_cast<std::ptrdiff_t>(width_) * 4, std::uint8_t{0});
     // Only the samples some triangle reached can be other than transparent.
     const std::size_t top = static_cast<std::size_t>(y) * kSupersample;
     const int first = std::min(rowFirst_[top], rowFirst_[top + 1]);
@@ -226,7 +376,6 @@ std::span<const std::uint8_t> TriangleRasterizer::Resolve() {
     const int xEnd = std::min(width_ - 1, last / kSupersample);
     const std::uint32_t* s0 = colour_.data() + top * samplesW_;
     const std::uint32_t* s1 = s0 + samplesW_;
-    std::uint8_t* out = resolved_.data() + static_cast<std::size_t>(y) * width_ * 4;
 #if defined(__SSE2__)
     // Two pixels (four samples from each of the two rows) at a time.
     const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(kSamples / 2);
@@ -262,7 +411,6 @@ std::span<const std::uint8_t> TriangleRasterizer::Resolve() {
       finish(sum, out + x * 4);
     }
   }
-  return resolved_;
 }
 
 }  // namespace tl

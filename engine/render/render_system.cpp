@@ -34,6 +34,17 @@ Subscription RenderSystem::AddPass(int order, RenderPass pass) {
   });
 }
 
+RenderSystem::Role RenderSystem::RoleOf(const Component& component) {
+  const std::type_info* type = &typeid(component);
+  auto it = roles_.find(type);
+  if (it != roles_.end()) return it->second;
+  const Role role = dynamic_cast<const RenderComponent*>(&component) ? Role::Drawn
+                    : dynamic_cast<const Camera*>(&component)        ? Role::Camera
+                                                                     : Role::Other;
+  roles_.emplace(type, role);
+  return role;
+}
+
 void RenderSystem::Render() {
   Engine* engine = Engine::TryCurrent();
   struct Item {
@@ -51,11 +62,13 @@ void RenderSystem::Render() {
         if (!go->activeInHierarchy() || go->IsDestroying()) continue;
         for (auto& c : go->components()) {
           if (!c->isActiveAndEnabled() || c->IsDestroying()) continue;
-          if (auto* rc = dynamic_cast<RenderComponent*>(c.get())) {
+          const Role role = RoleOf(*c);
+          if (role == Role::Drawn) {
+            auto* rc = static_cast<RenderComponent*>(c.get());
             items.push_back({rc, SortingLayerIndex(rc->sortingLayerName), rc->sortingOrder,
                              go->transform()->position().z, items.size(), rc->WorldBounds()});
-          } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
-            cameras_.push_back(cam);
+          } else if (role == Role::Camera) {
+            cameras_.push_back(static_cast<Camera*>(c.get()));
           }
         }
       }

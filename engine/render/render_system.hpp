@@ -2,6 +2,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.hpp"
@@ -12,6 +14,7 @@
 namespace tl {
 
 class Camera;
+class Component;
 class RenderComponent;
 
 /// Draws the frame after LateUpdate: every active render component of the loaded scenes, sorted, for
@@ -56,6 +59,10 @@ class RenderSystem : public System {
     RenderPass fn;
   };
   void DispatchVisibility(const std::vector<RenderComponent*>& seen);
+  /// What `Render` looks for in a component, found once for each component class: asking every
+  /// component of every object each frame was a tenth of a frame's simulation.
+  enum class Role : std::uint8_t { Other, Drawn, Camera };
+  Role RoleOf(const Component& component);
 
   Renderer& renderer_;
   std::vector<std::string> sortingLayers_{"Default"};
@@ -63,6 +70,7 @@ class RenderSystem : public System {
   std::shared_ptr<std::vector<Pass>> passes_ = std::make_shared<std::vector<Pass>>();
   std::uint64_t nextPassId_ = 1;
   std::vector<Ref<RenderComponent>> visible_;
+  std::unordered_map<const std::type_info*, Role> roles_;
 };
 
 }  // namespace tl

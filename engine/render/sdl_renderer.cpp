@@ -229,9 +229,8 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(const SdlRendererDef& def, std:
 SdlRenderer::~SdlRenderer() {
   glyphRuns_.reset();
   for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
-  for (Picture& p : pictures_) {
-    if (p.texture) SDL_DestroyTexture(p.texture);
-  }
+  for (SDL_Texture* t : pictures_) SDL_DestroyTexture(t);
+  for (SDL_Texture* t : lastPictures_) SDL_DestroyTexture(t);
   if (frame_) SDL_DestroyTexture(frame_);
   CloseVideo();
   if (surface_) SDL_FreeSurface(surface_);
@@ -261,6 +260,9 @@ void SdlRenderer::EndFrame() {
     // Nothing is shown offscreen: the frame stays in its texture (or surface) until it is read.
     SDL_RenderFlush(renderer_);
   }
+  for (SDL_Texture* t : lastPictures_) SDL_DestroyTexture(t);
+  lastPictures_.swap(pictures_);
+  pictures_.clear();
   inFrame_ = false;
   hasFrame_ = true;
 }
@@ -522,27 +524,18 @@ void SdlRenderer::DrawPixels(const RectF& screen, int width, int height, std::sp
       rgba.size() != static_cast<std::size_t>(width) * height * 4) {
     return;
   }
-  // A few streaming textures, grown as needed, take turns frame by frame: writing one that the GPU
-  // may still be reading for an earlier frame would wait for that frame to finish.
-  Picture& picture = pictures_[static_cast<std::size_t>(frameNumber_) % pictures_.size()];
-  if (width > picture.capacity.x || height > picture.capacity.y) {
-    if (picture.texture) SDL_DestroyTexture(picture.texture);
-    picture.capacity = {std::max(picture.capacity.x, width), std::max(picture.capacity.y, height)};
-    picture.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                        picture.capacity.x, picture.capacity.y);
-    if (!picture.texture) {
-      Log::Warn("render: no texture of ", picture.capacity.x, "x", picture.capacity.y, " px for pictures: ",
-                SDL_GetError());
-      picture.capacity = {0, 0};
-      return;
-    }
-    SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+  // Each picture gets a texture of its own: writing into one that an earlier draw still reads
+  // makes the GL driver wait until everything drawn so far is finished.
+  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+  if (!texture) {
+    Log::Warn("render: no texture of ", width, "x", height, " px for a picture: ", SDL_GetError());
+    return;
   }
-  const SDL_Rect part{0, 0, width, height};
-  if (SDL_UpdateTexture(picture.texture, &part, rgba.data(), width * 4) != 0) return;
-  const RectF uv{0, 0, static_cast<float>(width) / picture.capacity.x, static_cast<float>(height) / picture.capacity.y};
-  Quad(picture.texture, picture.capacity.x, picture.capacity.y, false, QuadDef::CornersOf(screen), uv, false, false,
-       Color::White());
+  pictures_.push_back(texture);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  if (SDL_UpdateTexture(texture, nullptr, rgba.data(), width * 4) != 0) return;
+  Quad(texture, width, height, false, QuadDef::CornersOf(screen), {0, 0, 1, 1}, false, false, Color::White());
 }
 
 std::optional<Image> SdlRenderer::ReadPixels() {

@@ -105,11 +105,8 @@ class SdlRenderer final : public Renderer {
   SdlRendererDef::Target target_;
   bool accelerated_ = false;
   bool ownsVideo_ = false;
-  struct Picture {
-    SDL_Texture* texture = nullptr;
-    glm::ivec2 capacity{0};
-  };
-  std::array<Picture, 3> pictures_;  // the textures of DrawPixels, used in turn
+  // The textures of DrawPixels: this frame's, and the last frame's, freed when this one ends.
+  std::vector<SDL_Texture*> pictures_, lastPictures_;
   bool inFrame_ = false;
   bool hasFrame_ = false;
   bool clipEmpty_ = false;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,48 @@ TEST(TriangleRasterizer, BrokenAndOutsideTrianglesDrawNothing) {
   EXPECT_EQ(r.width(), TriangleRasterizer::kMaxSide);
   EXPECT_EQ(r.height(), 0);
   EXPECT_TRUE(r.Resolve().empty());
+}
+
+TEST(TriangleRasterizer, DrawingAllAtOnceGivesThePictureOfDrawingOneByOne) {
+  // Triangles of every size that cross the bands' borders and each other, some translucent or
+  // textured, some partly off the picture: the bands drawn side by side (each clearing and
+  // resolving its own rows) must leave every pixel as drawing the same triangles one after
+  // another in the same order does.
+  Image texture{2, 2, {255, 255, 255, 255, 0, 0, 255, 128, 0, 255, 0, 255, 255, 0, 0, 255}};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> x(-20.f, 220.f), y(95.f, 260.f), z(-1.f, 1.f), unit(0.f, 1.f);
+  std::vector<TriangleRasterizer::Triangle> triangles;
+  for (int i = 0; i < 300; ++i) {
+    TriangleRasterizer::Triangle& t = triangles.emplace_back();
+    const glm::vec3 a{x(random), y(random), z(random)};
+    const float size = i % 3 == 0 ? 80.f : 6.f;  // large ones span several bands
+    t.screen = {a, a + glm::vec3{size * unit(random), size * unit(random), z(random)},
+                a + glm::vec3{-size * unit(random), size * unit(random), z(random)}};
+    for (Color& c : t.colour) c = Color{unit(random), unit(random), unit(random), i % 5 == 0 ? 0.5f : 1.f};
+    t.uv = {glm::vec2{0, 0}, {3, 0}, {0, 3}};
+    t.texture = i % 7 == 0 ? &texture : nullptr;
+  }
+  std::vector<const TriangleRasterizer::Triangle*> ordered;
+  for (const auto& t : triangles) ordered.push_back(&t);
+
+  TriangleRasterizer one, all;
+  one.Begin(0, 100, 200, 150);  // 300 sample rows: the last band is a short one
+  for (const auto& t : triangles) one.Draw(t.screen, t.colour, t.uv, t.texture);
+  all.Begin(0, 100, 200, 150);
+  all.DrawAll(ordered);
+  auto same = [&] {
+    const auto expected = one.Resolve();
+    const auto drawn = all.Resolve();
+    return drawn.size() == expected.size() && std::equal(drawn.begin(), drawn.end(), expected.begin());
+  };
+  EXPECT_TRUE(same());
+  const auto px = all.Resolve();
+  EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](std::uint8_t b) { return b != 0; }));
+  // A triangle drawn on its own afterwards lands on that picture.
+  const std::array<glm::vec3, 3> last{glm::vec3{10, 110, -2}, {190, 120, -2}, {20, 240, -2}};
+  one.Draw(last, Flat(kGreen), kNoUv, nullptr);
+  all.Draw(last, Flat(kGreen), kNoUv, nullptr);
+  EXPECT_TRUE(same());
 }
 
 }  // namespace
