@@ -270,6 +270,18 @@ void RegisterScriptSettings() {
     hub->inGameRideDistance = static_cast<float>(d);
     return true;
   });
+  // The XP the run has gathered, as if its XP pickups had been taken.
+  settings.Register("xp", [number](const std::string& value, std::string& detail) {
+    GameManager* hub = GameManager::instance;
+    double xp = 0;
+    if (!hub || !number(value, xp, detail) || xp < 0 || xp != static_cast<int>(xp)) {
+      if (!hub) detail = "there is no hub";
+      else if (detail.empty()) detail = "XP is a whole number, not negative";
+      return false;
+    }
+    hub->InGameXPGained = static_cast<int>(xp);
+    return true;
+  });
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ void FollowObject::Describe(tl::FieldSet<FollowObject>& f) {
       .Field("minCamPos", &FollowObject::minCamPos)
       .Field("maxCamPos", &FollowObject::maxCamPos)
       .Field("maxCamPosOnLand", &FollowObject::maxCamPosOnLand)
-      .Field("maxCamPosOnPower", &FollowObject::maxCamPosOnPower);
+      .Field("maxCamPosOnPower", &FollowObject::maxCamPosOnPower)
+      .Field("maxLeadAbove", &FollowObject::maxLeadAbove);
 }
 TL_REGISTER_COMPONENT(FollowObject);
 
@@ -28,7 +29,8 @@ void CameraFollow::Describe(tl::FieldSet<CameraFollow>& f) {
       .Field("minCamPos", static_cast<V>(&FollowObject::minCamPos))
       .Field("maxCamPos", static_cast<V>(&FollowObject::maxCamPos))
       .Field("maxCamPosOnLand", static_cast<V>(&FollowObject::maxCamPosOnLand))
-      .Field("maxCamPosOnPower", static_cast<V>(&FollowObject::maxCamPosOnPower));
+      .Field("maxCamPosOnPower", static_cast<V>(&FollowObject::maxCamPosOnPower))
+      .Field("maxLeadAbove", static_cast<float CameraFollow::*>(&FollowObject::maxLeadAbove));
 }
 TL_REGISTER_COMPONENT(CameraFollow);
 
@@ -66,8 +68,12 @@ void FollowObject::LateUpdate() {
   }
   if (!followed) return;
   glm::vec3 p = transform()->position();
-  float y = SmoothDamp::Value(p.y, followed->position().y + _maxCamPosValOffset, vel.y, cameraSmoothing.y,
-                              tl::Time::deltaTime());
+  const float target = followed->position().y + _maxCamPosValOffset;
+  float y = SmoothDamp::Value(p.y, target, vel.y, cameraSmoothing.y, tl::Time::deltaTime());
+  if (maxLeadAbove > 0.f && y < target - maxLeadAbove) {
+    y = target - maxLeadAbove;
+    vel.y = std::max(vel.y, 0.f);
+  }
   y = std::clamp(y, _minCamPosVal.y, std::max(_minCamPosVal.y, _maxCamPosVal.y));
   transform()->SetPosition({p.x, y, p.z});
 }

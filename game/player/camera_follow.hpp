@@ -21,6 +21,10 @@ class FollowObject : public tl::Component {
   glm::vec2 minCamPos{0.f, -1.f}, maxCamPos{0.f, 2.5f};
   glm::vec2 maxCamPosOnLand{1.5f, 4.f};   ///< x: follow offset, y: upper bound on land
   glm::vec2 maxCamPosOnPower{0.f, 0.f};
+  /// World units the followed object may rise above the view's centre before the view is pulled
+  /// up with it, so a steep climb does not run into the HUD across the top; 0 lets the smoothing
+  /// lag as far as it will.
+  float maxLeadAbove = 0.f;
 
   static void Describe(tl::FieldSet<FollowObject>& f);
   void Awake() override;

@@ -17,6 +17,7 @@
 #include "engine/platform/log.hpp"
 #include "engine/prefab/component_registry.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/particle_system.hpp"
 #include "engine/tween/transform_tweens.hpp"
 #include "engine/tween/tweens.hpp"
 #include "engine/ui/graphic.hpp"
@@ -90,6 +91,7 @@ void PlayerStateMachine::Describe(tl::FieldSet<PlayerStateMachine>& f) {
       .Ref("surfTrailsParticle", &PlayerStateMachine::surfTrailsParticle)
       .Ref("surfTrails", &PlayerStateMachine::surfTrails)
       .Ref("sideTrails", &PlayerStateMachine::sideTrails)
+      .Refs("wavePatterns", &PlayerStateMachine::wavePatterns)
       .Ref("ShieldGO", &PlayerStateMachine::ShieldGO)
       .Ref("magnetRange", &PlayerStateMachine::magnetRange)
       .Ref("bounds", &PlayerStateMachine::bounds)
@@ -204,6 +206,22 @@ void PlayerStateMachine::MirrorByDirection() {
     glm::vec3 s = p->localScale();
     p->SetLocalScale({s.x * d, s.y, s.z});
   }
+  // Spray and foam drift away behind the surfer, whichever way the wave runs.
+  auto mirrorDrift = [d](tl::ParticleSystem& system) {
+    system.velocityOverLifetime.x.min *= d;
+    system.velocityOverLifetime.x.max *= d;
+  };
+  for (const auto& ref : wavePatterns) {
+    tl::ParticleSystem* pattern = ref.Get();
+    if (!pattern) continue;
+    glm::vec3 w = pattern->transform()->position();
+    pattern->transform()->SetPosition({w.x * d, w.y, w.z});
+    mirrorDrift(*pattern);
+  }
+  for (tl::GameObject* trail : {surfTrailsParticle.Get(), sideTrails.Get()}) {
+    if (!trail) continue;
+    for (tl::ParticleSystem* system : trail->GetComponentsInChildren<tl::ParticleSystem>(true)) mirrorDrift(*system);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -221,6 +239,8 @@ SurferPhysics& PlayerStateMachine::playerRB() {
 void PlayerStateMachine::SetAnimator(SurferAnim which, SurferAnimator* animator) {
   animatorOverrides_[static_cast<int>(which)] = animator;
 }
+
+void PlayerStateMachine::BindSceneAnimator(SurferAnim which, tl::Animator* animator) { AnimatorField(which) = animator; }
 
 SurferAnimator& PlayerStateMachine::Anim(SurferAnim which) {
   const int i = static_cast<int>(which);

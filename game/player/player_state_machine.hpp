@@ -23,6 +23,7 @@
 namespace tl {
 class Animator;
 class BoxCollider2D;
+class ParticleSystem;
 class Collider2D;
 class GameObject;
 class Rigidbody2D;
@@ -76,6 +77,8 @@ class PlayerStateMachine : public tl::Component, public ISurfer {
   float tiltDuration = 0.12f, turnDuration = 0.3f, responseTime = kDefaultResponse;
   bool inWater = true, inFlyBoard = false;
   tl::Ref<tl::GameObject> stuntArrow, surfTrailsParticle, surfTrails, sideTrails;
+  /// The foam patterns on the wave's face; laid out for the side of the wave when created.
+  std::vector<tl::Ref<tl::ParticleSystem>> wavePatterns;
   tl::Ref<tl::GameObject> ShieldGO, magnetRange, bounds, flyBoardBounds;
   tl::Ref<tl::BoxCollider2D> landCol;
   tl::Ref<tl::Collider2D> waterCol, groundCol;
@@ -130,6 +133,8 @@ class PlayerStateMachine : public tl::Component, public ISurfer {
   void SetPhysics(std::unique_ptr<SurferPhysics> physics);
   SurferPhysics& playerRB();
   void SetAnimator(SurferAnim which, SurferAnimator* animator);
+  /// Names the scene's animator for `which`, for effects whose animator is made when they are created.
+  void BindSceneAnimator(SurferAnim which, tl::Animator* animator);
   SurferAnimator& Anim(SurferAnim which);
   SurferAnimator& PlayerAnim() { return Anim(SurferAnim::Player); }
   /// Every sound the surfer asks for goes through here (the ambience group); tests may listen.

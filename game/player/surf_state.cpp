@@ -124,5 +124,7 @@ void SurfState::ExitState() {
   playSound = {};
   if (_ctx.playerRB().velocity().y > 2.f) PlayerStateMachine::Show(_ctx.surfTrails, false);
   PlayerStateMachine::Show(_ctx.surfTrailsParticle, false);
+  // A take-off while the control is held leaves the wave's face: its spray stops with it.
+  _ctx.Anim(SurferAnim::SideWave).SetBool("Play", false);
   if (tl::Collider2D* water = _ctx.waterCol.Get()) water->gameObject()->SetActive(false);
 }

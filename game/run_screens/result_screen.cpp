@@ -18,6 +18,8 @@
 #include "game/assets/addressable_manager.hpp"
 #include "game/audio/audio_manager.hpp"
 #include "game/characters/charc_maker_n_anim.hpp"
+#include "game/frame/missing_hook.hpp"
+#include "game/run_screens/result_stage.hpp"
 #include "game/frame/game_data_manager.hpp"
 #include "game/frame/game_manager.hpp"
 #include "game/level/level_data_manager.hpp"
@@ -138,9 +140,12 @@ void ResultScreen::OnDestroy() {
 }
 
 void ResultScreen::Update() {
-  if (podium) {
-    podium->Rotate({0.f, kPodiumDegreesPerSecond * tl::Time::deltaTime(), 0.f});
+  tl::Transform* turning = podium.Get();
+  if (!turning) {
+    ResultStage* stage = stage_.Get();
+    turning = stage ? stage->podium.Get() : nullptr;
   }
+  if (turning) turning->Rotate({0.f, kPodiumDegreesPerSecond * tl::Time::deltaTime(), 0.f});
 }
 
 int ResultScreen::RespawnCount() const {
@@ -154,9 +159,20 @@ void ResultScreen::SetPlayerPose(bool toResult) {
   auto* presenter = hub ? dynamic_cast<CharcMakerNAnim*>(hub->selectedCharcMakerNAnim.Get()) : nullptr;
   if (!presenter) return;
   if (toResult) {
-    presenter->SetPlayerToResult(characterParent.Get());
-  } else if (hub->landingObjects) {
-    presenter->SetPlayerToLobby(hub->landingObjects->transform());
+    // The canvas is drawn over the cameras: the character stands on the game camera's stage behind it.
+    ResultStage* stage = ResultStage::OfGameCamera();
+    stage_ = stage;
+    tl::Transform* spot = characterParent.Get();
+    if (stage && stage->characterParent) {
+      stage->Open(spot ? spot->gameObject()->GetComponent<tl::RectTransform>() : nullptr);
+      presenter->SetPlayerToResult(stage->characterParent.Get());
+    } else {
+      WarnMissingHook("ResultStage (the game camera's result stage)");
+      presenter->SetPlayerToResult(spot);
+    }
+  } else {
+    if (hub->landingObjects) presenter->SetPlayerToLobby(hub->landingObjects->transform());
+    if (ResultStage* stage = stage_.Get()) stage->Close();
   }
 }
 
@@ -179,9 +195,11 @@ void ResultScreen::Show() {
     if (damageFill) damageFill->SetFillAmount(0.f);
     if (xpGainedTxt) xpGainedTxt->gameObject()->SetActive(false);
 
-    if (godRays) {
+    tl::Transform* rays = godRays.Get();
+    if (!rays && stage_) rays = stage_->godRays.Get();
+    if (rays) {
       godRayTween_.Kill();
-      godRayTween_ = tl::DORotate(godRays.Get(), {0.f, 0.f, 360.f}, kGodRaySeconds)
+      godRayTween_ = tl::DORotate(rays, {0.f, 0.f, 360.f}, kGodRaySeconds)
                          .SetRelative()
                          .SetEase(tl::Ease::Linear)
                          .SetLoops(-1);

@@ -22,6 +22,7 @@ class Transform;
 class UiImage;
 }  // namespace tl
 class CustomButton;
+class ResultStage;
 struct ResponseData;
 
 /// The screen that closes every run (`ScreenName::ResultScreen`): it counts the run's numbers up,
@@ -106,6 +107,7 @@ class ResultScreen : public Screen_Base, public IResultScreenActions {
   std::vector<tl::Tween> countUps_;
   std::vector<tl::Subscription> buttonSubscriptions_;
   tl::Tween godRayTween_;
+  tl::Ref<ResultStage> stage_;  // where the character stands while the screen is up
   std::vector<tl::Ref<tl::UiImage>> letters_;
   std::vector<std::string> letterKeys_;  // the gateway's sprite loads this screen holds
   int oldLevel_ = -1;

@@ -85,6 +85,18 @@ inline std::string GuestToMainMenu(const std::string& nickname) {
          GuestFromLoginScreen(nickname);
 }
 
+/// The server arguments for the tree's rules with the XP levels `xpLevels` (the XP each level takes),
+/// written to test-output/e2e/<name>.json.
+inline std::vector<std::string> RulesWithXpLevels(const std::string& name, const nlohmann::json& xpLevels) {
+  const std::filesystem::path dir = std::filesystem::path(TL_BINARY_DIR) / "test-output" / "e2e";
+  std::filesystem::create_directories(dir);
+  nlohmann::json rules = ReadJson(std::filesystem::path(TL_SOURCE_DIR) / "server/config/rules.json");
+  rules["xp_levels"] = xpLevels;
+  const std::filesystem::path path = dir / (name + ".json");
+  std::ofstream(path) << rules.dump(2);
+  return {"--rules", path.string()};
+}
+
 /// A test with a server of its own and a folder for its runs under test-output/e2e/<test name>.
 class ServerFixture : public ::testing::Test {
  protected:

@@ -23,6 +23,10 @@ using e2e::kScreens;
 
 class RunEndToEnd : public e2e::ServerFixture {
  protected:
+  /// The first level takes 10 XP, so a short run can level up.
+  RunEndToEnd() : e2e::ServerFixture(e2e::RulesWithXpLevels("run_rules", {kFirstLevelXp, 250, 450, 700, 1000})) {}
+  static constexpr int kFirstLevelXp = 10;
+
   /// Runs the game on `script` over the test's one data folder; returns its output (and the exit code).
   std::string Play(const std::string& name, const std::string& script, int& code) {
     e2e::GameRun run = e2e::RunGame(dir, name, script, server.baseUrl(), dir / "game");
@@ -66,7 +70,9 @@ class RunEndToEnd : public e2e::ServerFixture {
 TEST_F(RunEndToEnd, ARunEndsOnTheResultScreenWithTheServersFiguresAndGoesHome) {
   int code = -1;
   const std::string out = Play("run", GuestToFirstRun() +
-                                          "wait_s 6\n"
+                                          "wait_until state SURF 30s\n"
+                                          "set xp " + std::to_string(kFirstLevelXp) + "\n"
+                                          "wait_s 2\n"
                                           "screenshot " + (dir / "hud.png").string() + "\n"
                                           "wait_until screen ResultScreen 120s\n"
                                           "wait_s 5\n"
@@ -79,6 +85,10 @@ TEST_F(RunEndToEnd, ARunEndsOnTheResultScreenWithTheServersFiguresAndGoesHome) {
   EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
   EXPECT_EQ(Count(out, "API == update_score == HTTP 200 status S"), 1) << out;
   EXPECT_FALSE(Pending());
+  // The run's XP took the character to its next level: the result screen says so once.
+  const std::string levelUp = ClipOf("sfx_collection.json", "LevelUp");
+  ASSERT_FALSE(levelUp.empty());
+  EXPECT_EQ(Count(out, "sound \"" + levelUp + "\" played on " + MixerGroup("sfxGrp")), 1) << out;
   for (const char* shot : {"hud.png", "result.png"}) EXPECT_TRUE(fs::exists(dir / shot)) << shot;
 }
 

@@ -18,15 +18,10 @@ namespace fs = std::filesystem;
 
 /// The server's rules with the first nine XP levels free, so a new guest's character is level 10.
 std::vector<std::string> LevelTenRules() {
-  const fs::path dir = fs::path(TL_BINARY_DIR) / "test-output" / "e2e";
-  fs::create_directories(dir);
   std::ifstream in(std::string(TL_SOURCE_DIR) + "/server/config/rules.json");
-  nlohmann::json rules = nlohmann::json::parse(in);
-  auto& levels = rules["xp_levels"];
+  nlohmann::json levels = nlohmann::json::parse(in)["xp_levels"];
   for (int i = 0; i < 9; ++i) levels.insert(levels.begin(), 0);
-  const fs::path path = dir / "level_ten_rules.json";
-  std::ofstream(path) << rules.dump(2);
-  return {"--rules", path.string()};
+  return e2e::RulesWithXpLevels("level_ten_rules", levels);
 }
 
 class StuntsEndToEnd : public e2e::ServerFixture {

@@ -116,6 +116,25 @@ TEST(LevelContent, TheShippedThemeAndTablesHoldWhatTheWorldExpects) {
         if (kind == static_cast<int>(SpawnObjectType::MINI_BOSS)) {
           EXPECT_EQ((*c)["miniBossAsset"].size(), 3u) << key << ": pufferfish, submarine and surfer";
           EXPECT_EQ((*c)["triggerAnimVal"].size(), 3u) << key;
+          // A mini boss with an alert blinks its first child and fires its trigger on its own animator.
+          for (std::size_t i = 0; i < (*c)["triggerAnimVal"].size() && i < (*c)["miniBossAsset"].size(); ++i) {
+            const std::string trigger = (*c)["triggerAnimVal"][i];
+            if (trigger.empty()) continue;
+            const std::string boss = (*c)["miniBossAsset"][i];
+            const tl::json made = ReadJson(PrefabSource(boss));
+            EXPECT_FALSE(made.value("children", tl::json::array()).empty()) << boss << ": no alert mark";
+            const tl::json* animator = nullptr;  // on the mini boss's root, where the alert looks for it
+            for (const auto& comp : made["components"]) {
+              if (comp.value("type", "") == "DocumentAnimator") animator = &comp;
+            }
+            ASSERT_NE(animator, nullptr) << boss << " has an alert but no animator";
+            const tl::json controller = ReadJson(kContent / "resources" / ((*animator)["controller"].get<std::string>() + ".json"));
+            bool named = false;
+            for (const auto& param : controller.value("parameters", tl::json::array())) {
+              named = named || (param.value("name", "") == trigger && param.value("type", "") == "trigger");
+            }
+            EXPECT_TRUE(named) << boss << ": its animator has no trigger " << trigger;
+          }
         }
         if (kind == static_cast<int>(SpawnObjectType::ON_POWERUP)) {
           EXPECT_GE((*c)["powerUpTransArray"].size(), 3u) << key << ": three lanes";

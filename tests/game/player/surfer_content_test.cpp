@@ -6,7 +6,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/anim/animator.hpp"
+#include "engine/anim/animator_system.hpp"
 #include "engine/prefab/prefab_document.hpp"
+#include "engine/render/particle_system.hpp"
+#include "engine/storage/resources.hpp"
 #include "engine/render/camera.hpp"
 #include "game/player/bounds_check.hpp"
 #include "game/player/camera_follow.hpp"
@@ -76,6 +80,75 @@ TEST_F(ShippedRun, TheSurferIsTowedInThenSurfsThePlainWave) {
     Frames(1);
     log.clear();
   }
+}
+
+TEST_F(ShippedRun, TheRigsEffectsAreBoundPlayAndFollowTheWavesSide) {
+  engine.EnsureModule<tl::AnimatorSystem>(engine);
+  tl::Resources resources((fs::path(TL_SOURCE_DIR) / "content/resources").string());
+  engine.SetService<tl::Resources>(&resources);
+  auto scaleOf = [](SurferAnimator& anim) {
+    auto* params = dynamic_cast<AnimatorParams*>(&anim);
+    tl::Animator* animator = params ? params->animator() : nullptr;
+    return animator ? animator->transform()->localScale().x : -1.f;
+  };
+  for (int direction : {-1, 1}) {
+    hub->playerDirection = direction;
+    LoadGameScene();
+    ASSERT_NE(machine, nullptr);
+    Frames(2);
+    for (SurferAnim which : {SurferAnim::KnockDown, SurferAnim::Shield, SurferAnim::SideWave, SurferAnim::Chasing,
+                             SurferAnim::ShockIdle, SurferAnim::ShockAttack, SurferAnim::CharShock}) {
+      EXPECT_GE(scaleOf(machine->Anim(which)), 0.f) << "animator " << static_cast<int>(which) << " is not bound, side " << direction;
+    }
+    // Foam patterns and spray drift behind the surfer, whichever way the wave runs.
+    ASSERT_EQ(machine->wavePatterns.size(), 2u);
+    for (const auto& pattern : machine->wavePatterns) {
+      ASSERT_TRUE(pattern);
+      EXPECT_LT(pattern->velocityOverLifetime.x.max * direction, 0.f) << direction;
+    }
+    EXPECT_FLOAT_EQ(machine->wavePatterns[1]->transform()->position().x, 1.f * direction);
+    auto* spray = machine->surfTrailsParticle->GetComponent<tl::ParticleSystem>();
+    ASSERT_NE(spray, nullptr);
+    EXPECT_LT(spray->velocityOverLifetime.x.max * direction, 0.f);
+
+    Seconds(4.2f);
+    ASSERT_EQ(machine->CurrentPlayerState(), PlayerState::SURF);
+    EXPECT_GT(spray->particleCount(), 0);
+
+    // Hidden until asked for; the knock-down star pops and goes again.
+    SurferAnimator& star = machine->Anim(SurferAnim::KnockDown);
+    EXPECT_FLOAT_EQ(scaleOf(star), 0.f);
+    star.SetTrigger("KnockDown");
+    Seconds(0.1f);
+    EXPECT_GT(scaleOf(star), 0.5f);
+    Seconds(1.f);
+    EXPECT_FLOAT_EQ(scaleOf(star), 0.f);
+
+    // The shield shows from the first pickup on, and goes with its use.
+    machine->SetShieldStatus(true);
+    Seconds(0.5f);
+    EXPECT_TRUE(machine->ShieldGO->activeInHierarchy());
+    EXPECT_GT(scaleOf(machine->Anim(SurferAnim::Shield)), 0.9f);
+    machine->SetShieldStatus(false);
+    EXPECT_FALSE(machine->ShieldGO->activeInHierarchy());
+
+    // The eel's second strike: its bolt and the shocked surfer show, its idle spark goes.
+    machine->ObstacleHitCount = 2;
+    machine->HideCharacterOnFall();
+    Seconds(0.1f);
+    EXPECT_GT(scaleOf(machine->Anim(SurferAnim::ShockAttack)), 0.5f);
+    EXPECT_GT(scaleOf(machine->Anim(SurferAnim::CharShock)), 0.5f);
+    auto* idle = dynamic_cast<AnimatorParams*>(&machine->Anim(SurferAnim::ShockIdle));
+    ASSERT_TRUE(idle && idle->animator());
+    EXPECT_FALSE(idle->animator()->gameObject()->activeSelf());
+
+    for (tl::GameObject* root : engine.scenes().GetActiveScene()->GetRootGameObjects()) {
+      if (root->name() != "GameManager") tl::Destroy(root);
+    }
+    Frames(1);
+    log.clear();
+  }
+  engine.SetService<tl::Resources>(nullptr);
 }
 
 TEST_F(ShippedRun, TheCameraFitsTheScreensAspectAndTheWavesSide) {

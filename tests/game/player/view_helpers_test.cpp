@@ -40,6 +40,20 @@ TEST_F(ViewHelpers, TheCameraFollowsTheSurfersHeightButHoldsStillForARespawn) {
   surferObject->transform()->SetPosition({1.5f, 8.f, 0.f});
   Seconds(1.f);
   EXPECT_FLOAT_EQ(go->transform()->position().y, 3.f);  // held within the wave's bounds
+
+  // A steep climb outruns the smoothing: the view is pulled along so the surfer stays under the HUD.
+  follow->cameraSmoothing = {0.f, 0.5f};
+  follow->maxCamPos = {0.f, 6.f};
+  follow->maxLeadAbove = 1.f;
+  GameManager::OnPlayerStateEvent.Raise(PlayerState::SURF);  // the bounds are taken up on a state change
+  for (float y : {3.f, 4.5f, 6.f, 7.f}) {
+    surferObject->transform()->SetPosition({1.5f, y, 0.f});
+    Frames(1);
+    EXPECT_GE(go->transform()->position().y, y - 1.f - 1e-4f) << y;
+  }
+  surferObject->transform()->SetPosition({1.5f, 9.f, 0.f});
+  Frames(1);
+  EXPECT_FLOAT_EQ(go->transform()->position().y, 6.f);  // the bounds still hold
 }
 
 TEST_F(ViewHelpers, AnObstacleComesInFrontOfTheSurferPassingAboveItOnEitherSide) {
