@@ -449,6 +449,8 @@ int App::Impl::Start() {
   }
   if (!renderer) renderer = std::make_unique<NullRenderer>();
   engine->EnsureModule<RenderSystem>(*renderer);
+  // The UI lays itself out for the renderer's output size, which it finds as this service.
+  engine->SetService<Renderer>(renderer.get());
   input = &engine->EnsureModule<Input>();
   engine->EnsureModule<TweenSystem>(*engine);
   engine->EnsureModule<AnimatorSystem>(*engine);

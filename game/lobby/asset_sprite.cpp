@@ -2,6 +2,7 @@
 
 #include "engine/render/particle_system.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "engine/ui/ui_image.hpp"
 
 TL_REGISTER_COMPONENT(AssetSprite);
@@ -11,6 +12,7 @@ void AssetSprite::Describe(tl::FieldSet<AssetSprite>& f) {
       .Ref("image", &AssetSprite::image)
       .Ref("spriteRenderer", &AssetSprite::spriteRenderer)
       .Ref("particleSystem", &AssetSprite::particleSystem)
+      .Ref("rawImage", &AssetSprite::rawImage)
       .Field("whiteWhenLoaded", &AssetSprite::whiteWhenLoaded)
       .Field("sliced", &AssetSprite::sliced);
 }
@@ -19,6 +21,7 @@ void AssetSprite::Awake() {
   if (!image) image = GetComponent<tl::UiImage>();
   if (!image && !spriteRenderer) spriteRenderer = GetComponent<tl::SpriteRenderer>();
   if (!image && !spriteRenderer && !particleSystem) particleSystem = GetComponent<tl::ParticleSystem>();
+  if (!image && !spriteRenderer && !particleSystem && !rawImage) rawImage = GetComponent<tl::RawImage>();
   AddressableManager* gateway = AddressableManager::Instance();
   if (sprite.empty() || !gateway) return;
   tl::Ref<AssetSprite> self(this);
@@ -36,6 +39,9 @@ void AssetSprite::Show(const AddressableManager::SpriteHandle& handle) {
       world->sprite = *handle.Result();
     } else if (tl::ParticleSystem* particles = particleSystem.Get()) {
       particles->sprite = *handle.Result();
+    } else if (tl::RawImage* raw = rawImage.Get()) {
+      raw->texture = handle.Result()->texture;
+      if (whiteWhenLoaded) raw->color = tl::Color{1.f, 1.f, 1.f, raw->color.a};
     }
     return;
   }

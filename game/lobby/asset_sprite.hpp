@@ -8,12 +8,13 @@
 
 namespace tl {
 class ParticleSystem;
+class RawImage;
 class SpriteRenderer;
 class UiImage;
 }
 
-/// Puts the sprite of an asset key on an image (or on a world sprite, such as the lobby's scenery, or
-/// on the particles of an effect)
+/// Puts the sprite of an asset key on an image (or on a world sprite, such as the lobby's scenery, on
+/// the particles of an effect, or as the texture of a raw image, which may tile and scroll it)
 /// once it has loaded through the asset gateway. The image keeps its plain colour until then (and for
 /// good when the key cannot be loaded), so a screen reads the same without downloaded art. Sprites
 /// stay cached in the gateway for other images.
@@ -28,6 +29,9 @@ class AssetSprite : public tl::Component {
   /// The particle system whose particles show it when there is neither; the one on this object when
   /// not set.
   tl::Ref<tl::ParticleSystem> particleSystem;
+  /// The raw image whose texture it becomes when there is none of the above; the one on this object
+  /// when not set.
+  tl::Ref<tl::RawImage> rawImage;
   /// Turns the image's colour white when the sprite arrives, so the art shows in its own colours.
   bool whiteWhenLoaded = true;
   /// Draws the sprite 9-sliced by its border (documents cannot set the image's own type field).

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/prefab/prefab_document.hpp"
 #include "engine/tween/transform_tweens.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/text.hpp"
@@ -13,6 +15,7 @@
 #include "engine/ui/ui_tweens.hpp"
 #include "game/frame/event_timer.hpp"
 #include "game/frame/game_data_manager.hpp"
+#include "game/frame/game_manager.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/net/reply_numbers.hpp"
 #include "game/rankings/ranking_refference_container.hpp"
@@ -82,6 +85,11 @@ void RankingScreen::Describe(tl::FieldSet<RankingScreen>& f) {
       .Ref("infoPannel", &RankingScreen::infoPannel)
       .Refs("leaderBoard_Buttongroup", &RankingScreen::leaderBoard_Buttongroup)
       .Ref("movingSelectionImage", &RankingScreen::movingSelectionImage)
+      .Ref("bg_img", &RankingScreen::bg_img)
+      .Ref("ranking_Text", &RankingScreen::ranking_Text)
+      .Ref("tournaments_Text", &RankingScreen::tournaments_Text)
+      .Ref("topScore_Text", &RankingScreen::topScore_Text)
+      .Ref("ranking_Rect", &RankingScreen::ranking_Rect)
       .Field("batchId", &RankingScreen::batchId);
 }
 
@@ -106,6 +114,23 @@ void RankingScreen::Awake() {
   Listen(infoBtn, bind(&RankingScreen::OnClickInfoBtn));
   Listen(backBtn, bind(&RankingScreen::DeviceBack));
   if (tl::RectTransform* info = infoPannel.Get()) info->SetLocalScale(glm::vec3(0.f));
+  if (const GameManager* hub = GameManager::instance; hub && hub->Device_IsTab) {
+    if (tl::Text* t = ranking_Text.Get()) t->fontSize = kTabletTitleSize;
+    for (const auto* tab : {&tournaments_Text, &topScore_Text}) {
+      if (tl::Text* t = tab->Get()) t->fontSize = kTabletTabSize;
+    }
+    if (tl::RectTransform* r = ranking_Rect.Get()) r->SetAnchoredPosition({kTabletTitleX, r->anchoredPosition().y});
+  }
+}
+
+void RankingScreen::Update() {
+  tl::RawImage* bg = bg_img.Get();
+  if (!bg) return;
+  const float step = kBackgroundScrollSpeed * tl::Engine::Current().clock().deltaTime();
+  tl::RectF uv = bg->uvRect;
+  uv.x += step;
+  uv.y += step;
+  bg->uvRect = uv;
 }
 
 void RankingScreen::OnDestroy() {

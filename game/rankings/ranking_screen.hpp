@@ -11,6 +11,7 @@
 
 namespace tl {
 class GameObject;
+class RawImage;
 class RectTransform;
 class ScrollRect;
 class Text;
@@ -40,6 +41,11 @@ class RankingScreen : public Screen_Base_Anim {
   static constexpr int kEndedEventRetryFirst = 5;       // s
   static constexpr int kEndedEventRetryLongest = 60;    // s
   static constexpr const char* kTimerKey = "leaderBoard";
+  /// The background's texture drifts down and to the left, in texture units per second.
+  static constexpr float kBackgroundScrollSpeed = -0.01f;
+  /// The tablet layout: font sizes of the title and of the two tab labels, the title's anchored x.
+  static constexpr int kTabletTitleSize = 55, kTabletTabSize = 30;
+  static constexpr float kTabletTitleX = 290.f;
   static constexpr const char* kGuestMessage =
       "Rankings/Leaderboards are available only for Registered users.\nSign In to Continue.";
 
@@ -60,6 +66,10 @@ class RankingScreen : public Screen_Base_Anim {
   /// Element 0 the tournament tab, element 1 the top-score tab.
   std::vector<tl::Ref<CustomButton>> leaderBoard_Buttongroup;
   tl::Ref<tl::RectTransform> movingSelectionImage;
+  /// The scrolling background and the tablet layout's targets.
+  tl::Ref<tl::RawImage> bg_img;
+  tl::Ref<tl::Text> ranking_Text, tournaments_Text, topScore_Text;
+  tl::Ref<tl::RectTransform> ranking_Rect;
   /// The badge sprites' keys, indexed by an entry's `batch_id`.
   std::vector<std::string> batchId;
 
@@ -77,6 +87,7 @@ class RankingScreen : public Screen_Base_Anim {
 
   void Awake() override;
   void OnDestroy() override;
+  void Update() override;
   void Show() override;
   void Hide(std::function<void()> OnAnimComplete) override;
   void DeviceBack() override;

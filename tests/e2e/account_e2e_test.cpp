@@ -18,11 +18,16 @@ const std::string kProfile = kScreens + "ProfileScreen/";
 const std::string kLink = kScreens + "VerifyAccount/";
 const std::string kToast = "PopupCanvas/Popup/ToastPanel/";
 
-/// From the main menu to the linking screen, as a guest is sent there: the profile's tradable tab.
-std::string GuestToLinking() {
+/// From the main menu to the profile, once the menu has settled.
+std::string OpenProfile() {
   return "wait 120\n"
          "tap " + kMenu + "LeftGroup/ProfileSlot/Button\n"
-         "wait_until screen ProfileScreen 10s\n"
+         "wait_until screen ProfileScreen 10s\n";
+}
+
+/// From the main menu to the linking screen, as a guest is sent there: the profile's tradable tab.
+std::string GuestToLinking() {
+  return OpenProfile() +
          "wait 120\n"
          "tap " + kProfile + "TopPanel/Tabs/Tradable\n"
          "wait_until popup open 5s\n"
@@ -50,7 +55,7 @@ std::string LinkAddress(const std::string& email, const fs::path& codeFile) {
 class AccountEndToEnd : public e2e::ServerFixture {
  protected:
   explicit AccountEndToEnd(const nlohmann::json& rulesChange = nlohmann::json::object())
-      : ServerFixture({}, rulesChange) {}
+      : ServerFixture(e2e::ServeBakedContent(), rulesChange) {}
 
   e2e::GameRun Play(const std::string& name, const std::string& script) {
     return e2e::RunGame(dir, name, script, server.baseUrl(), dir / (name + "-data"));
@@ -118,12 +123,58 @@ TEST_F(AccountEndToEnd, AGuestLinksANewAddressAndKeepsPlayingAsARegisteredPlayer
       << "the session went on without a restart";
 }
 
+TEST_F(AccountEndToEnd, AGuestWhoBacksOutOfAnAccountInUseElsewhereStaysAGuestOnTheEmailPanel) {
+  const std::string email = "reef.home@example.com";
+  const std::string prompt = "PopupCanvas/Popup/MessagePanel/";
+
+  // Another device registers the address and stays signed in with it.
+  const fs::path homeCode = dir / "home.code";
+  auto homeRelay = e2e::RelayCode(server, email, homeCode);
+  const e2e::GameRun home = Play("home-device", e2e::RegisterWithNickname(email, homeCode, "Reef") +
+                                                    "wait_until popup open 20s\n"
+                                                    "wait 60\n"
+                                                    "tap " + kToast + "Buttons/YesButton\n"
+                                                    "wait_until screen MainMenu 60s\n"
+                                                    "quit\n");
+  ASSERT_TRUE(homeRelay->get());
+  ASSERT_EQ(home.code, 0) << home.output;
+
+  // A guest here links the same address, is told it is in use elsewhere and goes BACK.
+  const fs::path code = dir / "link.code";
+  auto relay = e2e::RelayCode(server, email, code, server.LatestCode(email));
+  const std::string script = e2e::GuestToMainMenu("Kai") + GuestToLinking() + LinkAddress("Reef.Home@example.com", code) +
+                             "wait_until popup open 20s\n"
+                             "wait 40\n" +
+                             Shot("link-existing-prompt") +
+                             "expect text " + prompt + "TitleBG/Title LOGIN INFO\n"
+                             "expect text " + prompt + "Message This account is in use on another device. Continue on this one?\n"
+                             "tap " + prompt + "Buttons/NoButton\n"
+                             "wait_until popup closed 10s\n" +
+                             Shot("link-existing-back") +
+                             "expect screen VerifyAccount\n"
+                             "expect text " + kLink + "EmailPanel/EmailField/Text Reef.Home@example.com\n"
+                             // The e-mail panel is the one shown again: its field takes taps.
+                             "tap " + kLink + "EmailPanel/EmailField\n"
+                             "back\n"
+                             "wait_until screen ProfileScreen 10s\n"
+                             "wait 60\n"
+                             // Still a guest: the tradable tab offers to sign up again.
+                             "tap " + kProfile + "TopPanel/Tabs/Tradable\n"
+                             "wait_until popup open 5s\n"
+                             "wait 40\n"
+                             "expect text " + kToast + "Buttons/YesButton/Label SIGN UP\n"
+                             "quit\n";
+  const e2e::GameRun run = Play("link-existing", script);
+  ASSERT_TRUE(relay->get());
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.find("update_otherdevicelogin ::Start"), std::string::npos) << "BACK keeps this device's guest";
+  EXPECT_EQ(run.output.find("get_remoteconfig ::Start"), run.output.rfind("get_remoteconfig ::Start"))
+      << "no session restart";
+}
+
 TEST_F(AccountEndToEnd, TheProfileShowsTheSurfersAndMakesTheSecondOneCurrent) {
   const std::string script =
-      e2e::GuestToMainMenu("Kai") +
-      "wait 120\n"
-      "tap " + kMenu + "LeftGroup/ProfileSlot/Button\n"
-      "wait_until screen ProfileScreen 10s\n"
+      e2e::GuestToMainMenu("Kai") + OpenProfile() +
       "wait 150\n" +
       Shot("profile") +
       "expect text " + kProfile + "AttributePanel/Name Kai\n"
@@ -150,6 +201,55 @@ TEST_F(AccountEndToEnd, TheProfileShowsTheSurfersAndMakesTheSecondOneCurrent) {
   EXPECT_EQ(run.output.find("repair_board ::Start"), std::string::npos);
   EXPECT_EQ(run.output.find("use_energy ::Start"), std::string::npos);
   EXPECT_NE(run.output.find("API == set_character == HTTP 200 status S"), std::string::npos);
+}
+
+/// A wallet of the run's coins alone, one energy can, and a run that tires the surfer and wears the
+/// board far beyond what those coins repair.
+class WornSurferEndToEnd : public AccountEndToEnd {
+ protected:
+  WornSurferEndToEnd()
+      : AccountEndToEnd({{"wallet", {{"start_coins", 0}, {"start_cans", 1}}},
+                         {"runs", {{"energy_per_run", 60}, {"damage_per_run", 40}}},
+                         {"characters", {{"repair_cost_per_damage", 100}}}}) {}
+};
+
+TEST_F(WornSurferEndToEnd, ARepairShortOfCoinsOpensTheCoinMiniStoreAndAnEnergyCanRefillsTheSurfer) {
+  const std::string script =
+      e2e::GuestToMainMenu("Kai") +
+      "wait 200\n"
+      "tap " + kMenu + "LowerPanel/SurfButton\n"
+      "wait_until screen InGameUIScreen 60s\n"
+      "wait_until screen ResultScreen 180s\n"
+      "wait_s 4\n"
+      "tap RunCanvas/ResultScreen/ButtonGroup/Home\n"
+      "wait_until screen MainMenu 60s\n" +
+      OpenProfile() +
+      "wait_until text " + kProfile + "SliderPanel/Energy/Value 40% 20s\n"
+      "wait 60\n" +
+      Shot("profile-worn") +
+      "expect text " + kProfile + "SliderPanel/Damage/Value 40%\n"
+      "expect text " + kProfile + "ButtonGroup/Repair/CostSet/Cost 4000\n"
+      "expect text " + kProfile + "TopPanel/CanCounter/Value 1\n"
+      "tap " + kProfile + "ButtonGroup/Repair\n"
+      "wait_until text MiniShopCanvas/MiniShop/Popup/Title NEED MORE COINS ? 20s\n"
+      "wait 30\n" +
+      Shot("profile-repair-mini-store") +
+      "tap MiniShopCanvas/MiniShop/Popup/Close\n"
+      "wait 60\n"
+      "expect screen ProfileScreen\n"
+      "expect text " + kProfile + "SliderPanel/Damage/Value 40%\n"
+      "tap " + kProfile + "ButtonGroup/Energize\n"
+      "wait_until text " + kProfile + "SliderPanel/Energy/Value 100% 20s\n"
+      "wait 30\n" +
+      Shot("profile-energized") +
+      "expect text " + kProfile + "TopPanel/CanCounter/Value 0\n"
+      "back\n"
+      "wait_until screen MainMenu 20s\n"
+      "quit\n";
+  const e2e::GameRun run = Play("profile-worn", script);
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.find("repair_board ::Start"), std::string::npos) << "too few coins asks nothing of the server";
+  EXPECT_NE(run.output.find("API == use_energy == HTTP 200 status S"), std::string::npos) << run.output;
 }
 
 }  // namespace

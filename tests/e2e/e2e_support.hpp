@@ -97,6 +97,11 @@ inline std::vector<std::string> RulesWithXpLevels(const std::string& name, const
   return {"--rules", path.string()};
 }
 
+/// The server arguments that hand out the build's baked content, the profile pictures among it.
+inline std::vector<std::string> ServeBakedContent() {
+  return {"--content", (std::filesystem::path(TL_BINARY_DIR) / "content").string()};
+}
+
 /// A test with a server of its own and a folder for its runs under test-output/e2e/<test name>.
 class ServerFixture : public ::testing::Test {
  protected:

@@ -26,6 +26,7 @@ std::string ReadFile(const fs::path& path) {
 
 class SocialEndToEnd : public e2e::ServerFixture {
  protected:
+  SocialEndToEnd() : ServerFixture(e2e::ServeBakedContent()) {}
   void SetUp() override {
     ServerFixture::SetUp();
     // The desktop's opener, standing in for the browser and the mail program: it notes each

@@ -2,6 +2,7 @@
 // is set by the subsystem that provides it, not by a test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/fake_device_info.hpp"
 #include "engine/platform/recording_log_sink.hpp"
@@ -73,6 +75,23 @@ TEST_F(ShippedLobby, SetsEveryServiceHookTheGameReliesOn) {
   for (const char* name : {"ClickSound::play", "MainMenuHooks::playEffect", "GameManager::imageDownloader"}) {
     EXPECT_FALSE(log.Contains(name)) << name;
   }
+}
+
+// Screens draw in the order of the holder's children: the reward fly-in and the loading overlays open
+// over whichever screen asked for them, so they must come after every screen. (The mini store has a
+// canvas of its own above this one.)
+TEST_F(ShippedLobby, TheStoreAndTheOverlaysDrawOverEveryScreen) {
+  const tl::GameObject* holder = tl::GameObject::Find("LobbyCanvas/Screens");
+  ASSERT_NE(holder, nullptr);
+  const std::vector<std::string> overlays = {"CoinAnimation", "LoadingScreen", "MiniLoadingScreen"};
+  int firstOverlay = -1;
+  for (int i = 0; i < holder->transform()->childCount(); ++i) {
+    const std::string& name = holder->transform()->GetChild(i)->gameObject()->name();
+    const bool overlay = std::find(overlays.begin(), overlays.end(), name) != overlays.end();
+    if (overlay && firstOverlay < 0) firstOverlay = i;
+    if (!overlay && firstOverlay >= 0) ADD_FAILURE() << name << " draws over the overlays";
+  }
+  EXPECT_GE(firstOverlay, 0);
 }
 
 TEST(MissingServiceHook, WarnsOnceNamingTheHookAndRunsItOnceSet) {

@@ -6,6 +6,7 @@
 
 #include <tuple>
 
+#include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_image.hpp"
 #include "game/frame/event_timer.hpp"
@@ -244,6 +245,23 @@ TEST_F(RankingScreenTest, ARefusalKeepsTheRowsAndAnEmptyBoardSaysSo) {
   Seconds(0.7f);
   EXPECT_TRUE(screen->ranking_container.empty());
   EXPECT_TRUE(Shown(screen->noPlayerTxt->gameObject()));
+}
+
+TEST_F(RankingScreenTest, TheShippedBackgroundDriftsWhileTheBoardIsOpen) {
+  server.replies["get_rankings"] = Board(json::array());
+  ASSERT_TRUE(screen->bg_img);
+  for (const auto* text : {&screen->ranking_Text, &screen->tournaments_Text, &screen->topScore_Text}) {
+    EXPECT_TRUE(*text) << "a tablet layout target is not wired";
+  }
+  EXPECT_TRUE(screen->ranking_Rect);
+  const tl::RectF before = screen->bg_img->uvRect;
+  Open();
+  Seconds(2.f);
+  const tl::RectF after = screen->bg_img->uvRect;
+  // Down and to the left by a hundredth of the texture a second, for the 2.7 s it has been open.
+  EXPECT_NEAR(after.x - before.x, -0.027f, 0.002f);
+  EXPECT_NEAR(after.y - before.y, -0.027f, 0.002f);
+  EXPECT_EQ(after.w, before.w);
 }
 
 }  // namespace
