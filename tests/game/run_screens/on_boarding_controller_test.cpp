@@ -66,23 +66,15 @@ class OnBoardingTest : public ::testing::Test {
     engine.SetService(&input);
     engine.scenes().RegisterScene("game", 1, [](tl::Scene&) {});
     engine.scenes().LoadScene("game");
-    tl::GameObject* managers = tl::CreateGameObject("Managers");
-    hub = managers->AddComponent<GameManager>();
-    data = managers->AddComponent<GameDataManager>();
-    net = tl::CreateGameObject("NetworkManager")->AddComponent<NetworkManager>();
-    net->api_base_url = "https://api.test/";
-    net->networkUi.Set(&netUi);
-    net->networkSession.Set(&session);
+    const runscreens_testing::Managers managers = runscreens_testing::AddManagers(netUi, session);
+    hub = managers.hub;
+    data = managers.data;
     server.Attach(client);
     level = tl::CreateGameObject("LevelDataManager")->AddComponent<LevelDataManager>();
 
-    tl::GameObject* canvasObject = tl::CreateGameObject("Canvas");
-    canvasObject->ReplaceTransform(std::make_unique<tl::RectTransform>());
-    canvasObject->AddComponent<tl::Canvas>()->referenceResolution = {1280.f, 720.f};
-    canvasObject->SetActive(false);
-    tl::GameObject* holder = tl::CreateGameObject("Screens", canvasObject->transform());
-    holder->ReplaceTransform(std::make_unique<tl::RectTransform>());
-    holder->SetActive(false);
+    const runscreens_testing::ScreenCanvas stage = runscreens_testing::AddScreenCanvas();
+    tl::GameObject* canvasObject = stage.canvas;
+    tl::GameObject* holder = stage.holder;
     std::vector<std::string> errors;
     hudObject = tl::Instantiate(ReadDocument("prefabs/screens/in_game_ui.json"), holder->transform(), &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
@@ -172,7 +164,6 @@ class OnBoardingTest : public ::testing::Test {
   runscreens_testing::ScriptedServer server;
   GameManager* hub = nullptr;
   GameDataManager* data = nullptr;
-  NetworkManager* net = nullptr;
   LevelDataManager* level = nullptr;
   ScreensManager* navigator = nullptr;
   tl::GameObject* hudObject = nullptr;
