@@ -225,6 +225,15 @@ void RegisterScriptChecks() {
     detail = "the operator is one of <, <=, ==, >=, >";
     return false;
   });
+  checks.Register("active", [](const std::vector<std::string>& args, std::string& detail) {
+    if (args.size() != 1) {
+      detail = "active takes an object path";
+      return false;
+    }
+    GameObject* go = GameObject::Find(args[0]);
+    detail = !go ? "no object at " + args[0] : args[0] + (go->activeInHierarchy() ? " is active" : " is not active");
+    return go && go->activeInHierarchy();
+  });
   checks.Register("popup", [](const std::vector<std::string>& args, std::string& detail) {
     bool open = PopupManager::instance && PopupManager::instance->isActive();
     detail = std::string("the popup is ") + (open ? "open" : "closed");
@@ -257,6 +266,18 @@ void RegisterScriptSettings() {
       return false;
     }
     hub->hasCollision = value == "1";
+    return true;
+  });
+  // Plays on as a player who has finished the first-run tutorial: no tutorial in the next run, and
+  // that run's upload tells the server, as the tutorial's own end does.
+  settings.Register("tutorial_done", [](const std::string& value, std::string& detail) {
+    GameManager* hub = GameManager::instance;
+    if (!hub || value != "1") {
+      detail = hub ? "tutorial_done takes 1" : "there is no hub";
+      return false;
+    }
+    hub->isOnBoarding = false;
+    hub->onBoarding = "Y";
     return true;
   });
   settings.Register("distance", [number](const std::string& value, std::string& detail) {

@@ -30,6 +30,7 @@ std::string RunScript() {
          "wait 5\n"
          "tap " + login + "NicknamePanel/Submit\n"
          "wait_until screen MainMenu 60s\n"
+         "set tutorial_done 1\n"  // the frames of a run, not of the tutorial's frozen panels
          "wait 200\n"
          "tap LobbyCanvas/Screens/MainMenu/LowerPanel/SurfButton\n"
          "wait_until screen InGameUIScreen 60s\n"

@@ -24,6 +24,7 @@
 #include "game/net/response_data.hpp"
 #include "game/player/player_state_machine.hpp"
 #include "game/run_screens/run_screen_services.hpp"
+#include "game/run_screens/run_start.hpp"
 #include "game/run_screens/word_hunt_container.hpp"
 #include "game/screens/cross_fade_loading.hpp"
 #include "game/screens/custom_button.hpp"
@@ -67,13 +68,6 @@ std::string Padded(int value, int digits) {
 
 CharDetails* Character() { return GameDataManager::instance ? &GameDataManager::instance->char_details : nullptr; }
 
-/// A first run counts as the tutorial only while a tutorial guides it; until one is in the game
-/// scene, a first run ends like any other.
-bool TutorialGuidesRun(const GameManager& hub) {
-  const IRunTutorial* tutorial = hub.runTutorial.Get();
-  return hub.isOnBoarding && tutorial && tutorial->IsGuidingRun();
-}
-
 }  // namespace
 
 // --- Rules.
@@ -103,6 +97,8 @@ void InGameUIScreen::Describe(tl::FieldSet<InGameUIScreen>& f) {
       .Ref("staminaWarning", &InGameUIScreen::staminaWarning)
       .Ref("playerPic", &InGameUIScreen::playerPic)
       .Ref("topPanel", &InGameUIScreen::topPanel)
+      .Ref("infoPanel", &InGameUIScreen::infoPanel)
+      .Ref("tutorialOverlay", &InGameUIScreen::tutorialOverlay)
       .Ref("controlPanel", &InGameUIScreen::controlPanel)
       .Ref("powerUpPanel", &InGameUIScreen::powerUpPanel)
       .Ref("stuntPanel", &InGameUIScreen::stuntPanel)
@@ -230,15 +226,17 @@ void InGameUIScreen::DeviceBack() {
   const PlayerState state = level ? level->GetPlayerState() : PlayerState::INTRO;
   tl::Log::Info("HUD back key: ride ", ride, " s, state ", static_cast<int>(state), ", paused ", isGamePaused);
   // The tutorial drives the run itself and has no pause.
-  if (hub && TutorialGuidesRun(*hub)) return;
+  if (hub && hub->TutorialGuidesRun()) return;
   if (ride >= kPauseAfterRide && state != PlayerState::FALL && state != PlayerState::INTRO && !isGamePaused) {
     OnPauseBtnClick();
   }
 }
 
 void InGameUIScreen::OnPauseBtnClick() {
-  // A running countdown owns the time scale; pausing now would leave the run frozen after it.
+  // A running countdown owns the time scale; pausing now would leave the run frozen after it. The
+  // tutorial sets the time scale itself, so a pause there would fight it.
   if (countdownRunning_ || isGamePaused) return;
+  if (GameManager* hub = GameManager::instance; hub && hub->TutorialGuidesRun()) return;
   isGamePaused = true;
   tl::Time::SetTimeScale(0.f);
   if (ScreensManager* nav = ScreensManager::instance) nav->ShowScreen(ScreenName::PauseScreen);
@@ -297,6 +295,7 @@ void InGameUIScreen::SetShieldDisable() { powerUps.End(PowerUpIconSet::IndexOf(P
 
 void InGameUIScreen::PanelsIn() {
   if (topPanel) tl::DOAnchorPosY(topPanel.Get(), -175.f, kPanelSeconds).SetUnscaled();
+  if (infoPanel) tl::DOAnchorPosY(infoPanel.Get(), -175.f, kPanelSeconds).SetUnscaled();
   if (stuntPanel) tl::DOAnchorPosX(stuntPanel.Get(), 82.f, kPanelSeconds).SetUnscaled();
   if (controlPanel) tl::DOAnchorPosY(controlPanel.Get(), 150.f, 0.2f);
   if (powerUpPanel) tl::DOAnchorPosX(powerUpPanel.Get(), 30.f, kPanelSeconds);
@@ -305,6 +304,7 @@ void InGameUIScreen::PanelsIn() {
 
 void InGameUIScreen::PanelsOut() {
   if (topPanel) tl::DOAnchorPosY(topPanel.Get(), 175.f, kPanelSeconds);
+  if (infoPanel) tl::DOAnchorPosY(infoPanel.Get(), 175.f, kPanelSeconds);
   if (controlPanel) tl::DOAnchorPosY(controlPanel.Get(), -300.f, kPanelSeconds);
   if (powerUpPanel) tl::DOAnchorPosX(powerUpPanel.Get(), -200.f, kPanelSeconds);
   if (stuntPanel) tl::DOAnchorPosX(stuntPanel.Get(), -150.f, kPanelSeconds);
@@ -320,12 +320,15 @@ void InGameUIScreen::OnPlayerState(PlayerState state) {
   StopRoutine(countDownCoroutine_);
   countdownRunning_ = false;
   PanelsOut();
+  if (tutorialOverlay) tutorialOverlay->SetActive(false);
   GameManager* hub = GameManager::instance;
   if (!hub) return;
-  if (TutorialGuidesRun(*hub)) {
+  if (hub->TutorialGuidesRun()) {
     // The tutorial's own retry starts its run again.
     if (PopupManager* popup = PopupManager::instance) {
-      popup->ShowPopup("You have been Wiped out", "Game Over", "RETRY", "", false, nullptr, nullptr, nullptr, true);
+      tl::Ref<InGameUIScreen> self(this);
+      popup->ShowPopup("You have been Wiped out", "Game Over", "RETRY", "", false,
+                       [self] { if (self) self->OnTutorialRetry(); }, nullptr, nullptr, true);
     }
     return;
   }
@@ -339,6 +342,21 @@ void InGameUIScreen::OnPlayerState(PlayerState state) {
     isFinalGameOver = false;
     timeOutCoroutine_ = StartRoutine(TimeOutAfter(kTimeOutDelay));
   }
+}
+
+void InGameUIScreen::OnTutorialRetry() {
+  tl::Ref<InGameUIScreen> self(this);
+  RunStart::RequestRun([self] { if (self) self->OnTutorialRetry(); },
+                       [self] {
+                         if (ScreensManager* n = ScreensManager::instance) n->HideLoading();
+                         if (self) self->DeviceBack();
+                       },
+                       [](const nlohmann::json&) {
+                         tl::Time::SetTimeScale(1.f);
+                         if (GameManager* hub = GameManager::instance) hub->LogAnalyticsEvent("gameplay", "pause", "restart");
+                         if (ScreensManager* n = ScreensManager::instance) n->RestartGamePlay();
+                       });
+  RunStart::CharacterToLobby();
 }
 
 tl::Routine InGameUIScreen::OfferRoutine() {

@@ -75,6 +75,10 @@ class InGameUIScreen : public Screen_Base, public IRunHud {
   tl::Ref<tl::Slider> staminaSlider;
   tl::Ref<tl::UiImage> staminaWarning, playerPic;
   tl::Ref<tl::RectTransform> topPanel, controlPanel, powerUpPanel, stuntPanel, wordHuntPanel;
+  /// The score side of the top bar; it comes and goes with `topPanel`.
+  tl::Ref<tl::RectTransform> infoPanel;
+  /// The first-run tutorial's parent, hidden on a fall.
+  tl::Ref<tl::GameObject> tutorialOverlay;
   /// The four power-up icons (magnet, shield, multiplier, fly board) and their fill images.
   std::vector<tl::Ref<tl::RectTransform>> powerUpIcons;
   std::vector<tl::Ref<tl::UiImage>> powerUpFills;
@@ -121,6 +125,8 @@ class InGameUIScreen : public Screen_Base, public IRunHud {
   void CloseGameEndPopUp();
   void OnContinueBtnClick();
   void OnWatchAdBtnClick();
+  /// RETRY of the tutorial's wipe-out popup: a new run, in which the tutorial starts again.
+  void OnTutorialRetry();
 
   /// A countdown (respawn or resume) is running; the run cannot be paused meanwhile.
   bool CountdownRunning() const { return countdownRunning_; }

@@ -25,12 +25,6 @@ void LogPause(const std::string& value) {
   if (GameManager* hub = GameManager::instance) hub->LogAnalyticsEvent("gameplay", "pause", value);
 }
 
-void CharacterToLobby() {
-  GameManager* hub = GameManager::instance;
-  auto* presenter = hub ? dynamic_cast<CharcMakerNAnim*>(hub->selectedCharcMakerNAnim.Get()) : nullptr;
-  if (presenter && hub->landingObjects) presenter->SetPlayerToLobby(hub->landingObjects->transform());
-}
-
 template <class T>
 T* Child(tl::GameObject* row, const char* name) {
   tl::Transform* t = row ? row->transform()->Find(name) : nullptr;
@@ -100,7 +94,7 @@ void PauseScreen::OnRestartBtnClick() {
                        },
                        [](const nlohmann::json&) {
                          // Only a granted restart leaves the run, so a refused one keeps the surfer in it.
-                         CharacterToLobby();
+                         RunStart::CharacterToLobby();
                          tl::Time::SetTimeScale(1.f);
                          LogPause("restart");
                          if (ScreensManager* n = ScreensManager::instance) n->RestartGamePlay();
@@ -110,7 +104,7 @@ void PauseScreen::OnRestartBtnClick() {
 void PauseScreen::OnExitBtnClick() {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayOnMainMenuSounds();
   RunScreenServices::Ads().ShowInterstitialAd(nullptr);
-  CharacterToLobby();
+  RunStart::CharacterToLobby();
   RunStart::EndRunMissions();
   ScreensManager* nav = ScreensManager::instance;
   if (!nav) return;

@@ -1,5 +1,7 @@
 #include "game/run_screens/run_start.hpp"
 
+#include "engine/core/game_object.hpp"
+#include "game/characters/charc_maker_n_anim.hpp"
 #include "game/frame/game_manager.hpp"
 #include "game/lobby/get_surf_api.hpp"
 #include "game/frame/game_data_manager.hpp"
@@ -13,6 +15,12 @@ void RunStart::ApplyGrantedReply(const nlohmann::json& reply) {
   const GetSurfReply parsed = GetSurfApi::ParseReply(reply);
   if (GameManager* hub = GameManager::instance) GetSurfApi::Apply(parsed, *hub);
   MissionsTracking::StartRun(parsed.missions ? &*parsed.missions : nullptr);
+}
+
+void RunStart::CharacterToLobby() {
+  GameManager* hub = GameManager::instance;
+  auto* presenter = hub ? dynamic_cast<CharcMakerNAnim*>(hub->selectedCharcMakerNAnim.Get()) : nullptr;
+  if (presenter && hub->landingObjects) presenter->SetPlayerToLobby(hub->landingObjects->transform());
 }
 
 void RunStart::EndRunMissions() {

@@ -11,6 +11,8 @@ struct RunStart {
   /// Applies a granted reply: game token, continue price, high score, longest distance, stamina
   /// seconds, then a new mission tracker with the reply's missions.
   static void ApplyGrantedReply(const nlohmann::json& reply);
+  /// Puts the run's character back in its lobby pose under the lobby's set.
+  static void CharacterToLobby();
   /// Ends the live mission tracker, if any.
   static void EndRunMissions();
   /// Asks for the next run of the selected character under the full loading screen: the REST

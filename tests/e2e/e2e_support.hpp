@@ -72,17 +72,19 @@ inline std::string SubmitNickname(const std::string& nickname) {
 }
 
 /// The script lines that play as a guest called `nickname` from the login screen to the main menu.
-inline std::string GuestFromLoginScreen(const std::string& nickname) {
+/// A new guest's first run is the tutorial; unless `withTutorial`, the guest plays on as one who
+/// has finished it, so runs start as runs.
+inline std::string GuestFromLoginScreen(const std::string& nickname, bool withTutorial = false) {
   return "tap " + kScreens + "LoginScreen/StartPanel/Guest\n"
          "wait 150\n" +
-         SubmitNickname(nickname) + "wait_until screen MainMenu 60s\n";
+         SubmitNickname(nickname) + "wait_until screen MainMenu 60s\n" + (withTutorial ? "" : "set tutorial_done 1\n");
 }
 
 /// The script lines that take a first start in as a guest called `nickname`, up to the main menu.
-inline std::string GuestToMainMenu(const std::string& nickname) {
+inline std::string GuestToMainMenu(const std::string& nickname, bool withTutorial = false) {
   return "wait_until screen LoginScreen 60s\n"
          "wait 300\n" +
-         GuestFromLoginScreen(nickname);
+         GuestFromLoginScreen(nickname, withTutorial);
 }
 
 /// The server arguments for the tree's rules with the XP levels `xpLevels` (the XP each level takes),

@@ -209,6 +209,7 @@ TEST_F(SessionEndToEnd, SurfStartsARunThatIsTowedInSurfedAndFlownUnderTheControl
                             "wait 5\n"
                             "tap " + login + "NicknamePanel/Submit\n"
                             "wait_until screen MainMenu 60s\n"
+                            "set tutorial_done 1\n"
                             "wait 200\n"
                             "tap " + kScreens + "MainMenu/LowerPanel/SurfButton\n"
                             "wait_until state INTRO 60s\n"

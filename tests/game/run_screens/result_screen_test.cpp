@@ -72,23 +72,15 @@ class ResultScreenTest : public ::testing::Test {
     engine.scenes().RegisterScene("game", 1, [](tl::Scene&) {});
     engine.scenes().LoadScene("lobby");
 
-    tl::GameObject* managers = tl::CreateGameObject("Managers");
-    hub = managers->AddComponent<GameManager>();
-    data = managers->AddComponent<GameDataManager>();
-    net = tl::CreateGameObject("NetworkManager")->AddComponent<NetworkManager>();
-    net->api_base_url = "https://api.test/";
-    net->networkUi.Set(&netUi);
-    net->networkSession.Set(&session);
+    const runscreens_testing::Managers managers = runscreens_testing::AddManagers(netUi, session);
+    hub = managers.hub;
+    data = managers.data;
+    net = managers.net;
     server.Attach(client);
 
-    tl::GameObject* canvasObject = tl::CreateGameObject("Canvas");
-    canvasObject->ReplaceTransform(std::make_unique<tl::RectTransform>());
-    auto* canvas = canvasObject->AddComponent<tl::Canvas>();
-    canvas->referenceResolution = {1280.f, 720.f};
-    canvasObject->SetActive(false);
-    tl::GameObject* holder = tl::CreateGameObject("Screens", canvasObject->transform());
-    holder->ReplaceTransform(std::make_unique<tl::RectTransform>());
-    holder->SetActive(false);
+    const runscreens_testing::ScreenCanvas stage = runscreens_testing::AddScreenCanvas();
+    tl::GameObject* canvasObject = stage.canvas;
+    tl::GameObject* holder = stage.holder;
     std::vector<std::string> errors;
     tl::GameObject* screenObject =
         tl::Instantiate(ReadDocument("prefabs/screens/result_screen.json"), holder->transform(), &errors);
