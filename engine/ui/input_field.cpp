@@ -5,6 +5,7 @@
 #include <SDL_scancode.h>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/utf8.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/text.hpp"
@@ -23,47 +24,6 @@ void InputField::Describe(FieldSet<InputField>& f) {
 }
 
 namespace {
-/// The code points of UTF-8 text; malformed bytes are skipped.
-std::u32string Decode(std::string_view s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-      ++i;
-      continue;
-    }
-    char32_t c = len == 1 ? b : b & (0x7F >> len);
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
-      const unsigned char cb = static_cast<unsigned char>(s[i + k]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    i += ok ? len : 1;
-    if (ok && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) out.push_back(c);
-  }
-  return out;
-}
-
-void Encode(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 }  // namespace
@@ -104,10 +64,10 @@ char32_t InputField::Validate(const std::string& text, int index, char32_t c) co
 void InputField::Set(const std::string& value, bool notify) {
   std::string next;
   int count = 0;
-  for (char32_t c : Decode(value)) {
+  for (char32_t c : DecodeUtf8(value)) {
     if (characterLimit > 0 && count >= characterLimit) break;
     if (char32_t accepted = Validate(next, count, c)) {
-      Encode(accepted, next);
+      AppendUtf8(accepted, next);
       ++count;
     }
   }
@@ -119,11 +79,11 @@ void InputField::Set(const std::string& value, bool notify) {
 
 void InputField::Append(const std::string& utf8) {
   std::string next = text_;
-  int count = static_cast<int>(Decode(text_).size());
-  for (char32_t c : Decode(utf8)) {
+  int count = static_cast<int>(DecodeUtf8(text_).size());
+  for (char32_t c : DecodeUtf8(utf8)) {
     if (characterLimit > 0 && count >= characterLimit) break;
     if (char32_t accepted = Validate(next, count, c)) {
-      Encode(accepted, next);
+      AppendUtf8(accepted, next);
       ++count;
     }
   }

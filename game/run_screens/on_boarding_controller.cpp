@@ -6,6 +6,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/core/utf8.hpp"
 #include "engine/prefab/component_registry.hpp"
 #include "engine/ui/text.hpp"
 #include "game/frame/game_data_manager.hpp"
@@ -41,43 +42,17 @@ PlayerState CurrentPlayerState() {
 /// valid UTF-8 sequence at the start is left alone rather than cut in half.
 std::string UpperFirst(std::string_view text) {
   std::string out(text);
-  if (out.empty()) return out;
-  const auto lead = static_cast<unsigned char>(out[0]);
-  if (lead < 0x80) {
-    if (lead >= 'a' && lead <= 'z') out[0] = static_cast<char>(lead - 'a' + 'A');
-    return out;
-  }
-  const std::size_t length = lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
-  if (length == 0 || length > out.size()) return out;
-  char32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(out[i]);
-    if ((next & 0xC0) != 0x80) return out;
-    code = (code << 6) | (next & 0x3F);
-  }
-  static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kShortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return out;
+  char32_t code = 0;
+  const std::size_t length = tl::DecodeUtf8At(text, 0, code);
+  if (length == 0) return out;
   // The C.UTF-8 locale carries Unicode's simple case mapping whatever the process locale is.
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  if (!utf8) return out;
-  const auto upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(code), utf8));
-  if (upper == code || upper > 0x10FFFF) return out;
+  const auto upper = code < 0x80 ? static_cast<char32_t>(code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code)
+                     : utf8      ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(code), utf8))
+                                 : code;
+  if (upper == code || upper > 0x10FFFF || (upper >= 0xD800 && upper <= 0xDFFF)) return out;
   std::string encoded;
-  if (upper < 0x80) {
-    encoded += static_cast<char>(upper);
-  } else if (upper < 0x800) {
-    encoded += static_cast<char>(0xC0 | (upper >> 6));
-    encoded += static_cast<char>(0x80 | (upper & 0x3F));
-  } else if (upper < 0x10000) {
-    encoded += static_cast<char>(0xE0 | (upper >> 12));
-    encoded += static_cast<char>(0x80 | ((upper >> 6) & 0x3F));
-    encoded += static_cast<char>(0x80 | (upper & 0x3F));
-  } else {
-    encoded += static_cast<char>(0xF0 | (upper >> 18));
-    encoded += static_cast<char>(0x80 | ((upper >> 12) & 0x3F));
-    encoded += static_cast<char>(0x80 | ((upper >> 6) & 0x3F));
-    encoded += static_cast<char>(0x80 | (upper & 0x3F));
-  }
+  tl::AppendUtf8(upper, encoded);
   return encoded + out.substr(length);
 }
 
