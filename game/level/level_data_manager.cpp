@@ -408,12 +408,8 @@ tl::Routine LevelDataManager::StuntWait() {
   auto stuntOver = [] { return WorldHooks::Surfer().customStunt() == Stunt::NONE; };
   tl::WaitUntil untilStuntOver(stuntOver);
   co_await untilStuntOver;
-  if (TutorialGuidesRun()) co_return;  // the tutorial moves the world itself
+  if (GameManager* hub = Hub(); hub && hub->TutorialGuidesRun()) co_return;  // the tutorial moves the world itself
   co_await tl::WaitForSeconds{kStuntResumeDelay};
   ChangeMovement(MovmentCaseType::MOVING, MovementCause::StuntEnded);
 }
 
-bool LevelDataManager::TutorialGuidesRun() {
-  GameManager* hub = Hub();
-  return hub && hub->isOnBoarding && hub->runTutorial && hub->runTutorial->IsGuidingRun();
-}

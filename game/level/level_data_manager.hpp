@@ -136,8 +136,6 @@ class LevelDataManager : public tl::Component, public IRunWorld, public ILevelDa
   void StopRunSubscriptions();
   tl::Routine StuntWait();
   tl::Routine DoDelayFlyBoardComplete();
-  /// True while the first-run tutorial guides the run: it then moves the world itself.
-  static bool TutorialGuidesRun();
 
   MovmentCaseType obstacleMovmentCase_ = MovmentCaseType::WAIT_FOR_INTRO;
   PowerUpType currentPowerUp_ = PowerUpType::NONE;
