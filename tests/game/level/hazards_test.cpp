@@ -443,7 +443,9 @@ TEST_F(HazardsTest, ANearMissIsReportedOncePerObstacleLifeAndAgainForACountingSh
     near->nearMissRange = 1.f;
     Frames(3);
     EXPECT_EQ(static_cast<int>(reports.size()), c.reportsAfterThreeFrames) << static_cast<int>(c.obstacle);
-    if (!reports.empty()) EXPECT_EQ(reports[0], "2/" + std::to_string(static_cast<int>(c.obstacle)) + "/0");
+    if (!reports.empty()) {
+      EXPECT_EQ(reports[0], "2/" + std::to_string(static_cast<int>(c.obstacle)) + "/0");
+    }
     go->SetActive(false);
     go->SetActive(true);
     reports.clear();

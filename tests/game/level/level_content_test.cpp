@@ -87,7 +87,9 @@ TEST(LevelContent, TheShippedThemeAndTablesHoldWhatTheWorldExpects) {
     EXPECT_EQ(rows[0][type], 0) << table << ": row 0 is the NONE row";
     for (const auto& row : rows) {
       EXPECT_GE(row["weight"].get<int>(), 0) << table;
-      if (row[type] != 0) EXPECT_TRUE(keys.count(row[item])) << row[item];
+      if (row[type] != 0) {
+        EXPECT_TRUE(keys.count(row[item])) << row[item];
+      }
     }
   }
 

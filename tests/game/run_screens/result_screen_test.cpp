@@ -362,7 +362,9 @@ TEST_P(ResultLetters, EachLetterTakenPopsUpInTurnAndTheWholeWordShowsTheBonus) {
   EXPECT_LT(row->children().back()->localScale().x, 1.f) << "the last letter pops after the first";
   Seconds(4.f);
   for (tl::Transform* child : row->children()) {
-    if (child->gameObject()->activeSelf()) EXPECT_FLOAT_EQ(child->localScale().x, 1.f);
+    if (child->gameObject()->activeSelf()) {
+      EXPECT_FLOAT_EQ(child->localScale().x, 1.f);
+    }
   }
   EXPECT_FLOAT_EQ(screen->wordHuntScoreTxt->localScale().x, taken == 3 ? 1.f : 0.f);
   GameManager::OnCollectableCollectEvent.RemoveAllListeners();
