@@ -197,6 +197,14 @@ std::string HttpGet(int port, const std::string& path) {
 }
 
 /// Ads off, and a run of any length lets a player redeem a code.
+/// From the main menu to the share screen, as a player opens it.
+std::string MainMenuToShareScreen() {
+  return "wait 100\n"
+         "tap " + kScreens + "MainMenu/RightGroup/ShareSlot\n"
+         "wait_until screen ShareScreen 10s\n"
+         "wait 60\n";
+}
+
 class ReferralEndToEnd : public e2e::ServerFixture {
  protected:
   ReferralEndToEnd()
@@ -209,10 +217,7 @@ TEST_F(ReferralEndToEnd, AFriendOpensASharedLinkInASecondGameRedeemsItAndTheShar
   // The sharer makes the short link and sees the share sheet.
   const e2e::GameRun sharer =
       e2e::RunGame(dir, "share", e2e::GuestToMainMenu("Ayla") +
-                                     "wait 100\n"
-                                     "tap " + kScreens + "MainMenu/RightGroup/ShareSlot\n"
-                                     "wait_until screen ShareScreen 10s\n"
-                                     "wait 60\n"
+                                     MainMenuToShareScreen() +
                                      "tap " + share + "Panel/ShareButton\n"
                                      "wait 90\n"
                                      "screenshot " + (dir / "share_sheet.png").string() + "\n"
@@ -252,11 +257,8 @@ TEST_F(ReferralEndToEnd, AFriendOpensASharedLinkInASecondGameRedeemsItAndTheShar
   EXPECT_EQ(Count(friendRun.output, "API == update_score == HTTP 200 status S"), 1) << friendRun.output;
 
   const e2e::GameRun redeem = e2e::RunGame(dir, "redeem",
-                                           "wait_until screen MainMenu 60s\n"
-                                           "wait 100\n"
-                                           "tap " + kScreens + "MainMenu/RightGroup/ShareSlot\n"
-                                           "wait_until screen ShareScreen 10s\n"
-                                           "wait 60\n"
+                                           "wait_until screen MainMenu 60s\n" +
+                                           MainMenuToShareScreen() +
                                            "tap " + share + "Panel/CodeField\n"
                                            "text " + code + "\n"
                                            "wait 10\n"
@@ -270,11 +272,8 @@ TEST_F(ReferralEndToEnd, AFriendOpensASharedLinkInASecondGameRedeemsItAndTheShar
 
   // The sharer's next start finds the reward and claims it.
   const e2e::GameRun claim = e2e::RunGame(dir, "claim",
-                                          "wait_until screen MainMenu 60s\n"
-                                          "wait 100\n"
-                                          "tap " + kScreens + "MainMenu/RightGroup/ShareSlot\n"
-                                          "wait_until screen ShareScreen 10s\n"
-                                          "wait 60\n"
+                                          "wait_until screen MainMenu 60s\n" +
+                                          MainMenuToShareScreen() +
                                           "expect text " + share + "Panel/PlayersReferred Players Referred : 1\n"
                                           "tap " + share + "Panel/ClaimButton\n"
                                           "wait_s 2\n"
