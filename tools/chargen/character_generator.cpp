@@ -174,7 +174,7 @@ bool WritePreview(const fs::path& outDir, const fs::path& png, std::string* erro
     }
     for (size_t c = 0; c < stunts.size(); ++c) {
       const NodePose pose = PoseOf(body, ClipName("Stunt", stunts[c].first), stunts[c].second);
-      r.SetView(glm::mat4(1.0f), kScale, kCellWidth * (c + 0.5f), kCellHeight * (row + 1) - 25.0f);
+      r.SetView(glm::mat4(1.0f), kScale * 0.75f, kCellWidth * (c + 0.5f), kCellHeight * (row + 1) - 60.0f);  // the board fits its cell
       for (const tinygltf::Model* m : {&body, &shirt, &shorts, &hair}) r.Draw(*m, pose);
       r.Draw(board, {}, glm::translate(glm::mat4(1.0f), glm::vec3(0, -0.035f, 0)));
     }

@@ -131,6 +131,50 @@ class ClipMaker {
     return local;
   }
 
+  // The rotations of a two-bone chain whose root is `t` away from the target (in the root's parent
+  // space): the first bone's own rotation and the bend of the second about its X, with the middle
+  // joint turned towards `pole` and the chain stretched as far as it reaches.
+  struct TwoBone {
+    glm::quat first;
+    float bend;
+  };
+  static TwoBone SolveTwoBone(float l1, float l2, glm::vec3 t, glm::vec3 pole, glm::vec3 fallbackPole) {
+    const float d = glm::clamp(glm::length(t), 0.05f, l1 + l2 - 1e-3f);
+    const glm::vec3 dir = glm::normalize(t);
+    glm::vec3 side = pole - glm::dot(pole, dir) * dir;
+    side = glm::length(side) > 1e-4f ? glm::normalize(side) : fallbackPole;
+    const float alpha = std::acos(glm::clamp((l1 * l1 + d * d - l2 * l2) / (2 * l1 * d), -1.0f, 1.0f));
+    const float beta = glm::pi<float>() - std::acos(glm::clamp((l1 * l1 + l2 * l2 - d * d) / (2 * l1 * l2), -1.0f, 1.0f));
+    const glm::vec3 bone = dir * std::cos(alpha) + side * std::sin(alpha);
+    // The bone's frame: -Y along it, +Z towards the pole (the second bone bends away from it).
+    const glm::vec3 y = -bone;
+    const glm::vec3 z = glm::normalize(side - glm::dot(side, bone) * bone);
+    return {glm::normalize(glm::quat_cast(glm::mat3(glm::cross(y, z), y, z))), beta};
+  }
+
+  // The thigh and shin reach the ankle target with the knee in front (turned out by the splay), and
+  // the foot stays flat and facing the hips' way.
+  void PlantLeg(const Pose& pose, int side, std::vector<glm::quat>& local) const {
+    const int hipsJoint = 0;
+    const int upper = k.Index(Side(side) + "UpperLeg"), lower = k.Index(Side(side) + "LowerLeg"),
+              foot = k.Index(Side(side) + "Foot");
+    const glm::quat hipsRot = local[hipsJoint];
+    const glm::vec3 hipsPos = k.Joints()[hipsJoint].translation + pose.hips;
+    const glm::vec3 hipJoint = hipsPos + hipsRot * k.Joints()[upper].translation;
+    const glm::vec3 target = k.Position(Side(side) + "Foot") + *pose.ankle[side];
+    const float l1 = glm::length(k.Joints()[lower].translation), l2 = glm::length(k.Joints()[foot].translation);
+    const glm::vec3 t = glm::inverse(hipsRot) * (target - hipJoint);  // in the hips' space
+    const glm::vec3 kneeWanted = glm::normalize(glm::vec3(Sign(side) * pose.kneeSplay, 0.0f, 1.0f));
+    const TwoBone leg = SolveTwoBone(l1, l2, t, kneeWanted, glm::vec3(0, 0, 1));
+    local[upper] = leg.first;
+    local[lower] = glm::angleAxis(leg.bend, glm::vec3(1, 0, 0));
+    // The hips' heading from their forward axis: it holds all the way round, so a body turned half
+    // round keeps its toes in front.
+    const glm::vec3 forward = hipsRot * glm::vec3(0, 0, 1);
+    const glm::quat yaw = glm::angleAxis(std::atan2(forward.x, forward.z), glm::vec3(0, 1, 0));
+    local[foot] = glm::normalize(glm::inverse(hipsRot * local[upper] * local[lower]) * yaw);
+  }
+
   // World matrix of a joint under the pose's local rotations (parents come first in the list).
   glm::mat4 PosedWorld(const Pose& pose, const std::vector<glm::quat>& local, int joint) const {
     const auto& joints = k.Joints();
@@ -142,16 +186,8 @@ class ClipMaker {
     return m;
   }
 
-  // Bone frame for a two-bone reach: -Y along the first bone, +Z towards the pole (the bend's outside).
-  static glm::quat BoneFrame(glm::vec3 bone, glm::vec3 pole) {
-    const glm::vec3 y = -bone;
-    glm::vec3 z = pole - glm::dot(pole, bone) * bone;
-    z = glm::length(z) > 1e-4f ? glm::normalize(z) : glm::vec3(0, 0, 1);
-    return glm::normalize(glm::quat_cast(glm::mat3(glm::cross(y, z), y, z)));
-  }
-
-  // Two-bone IK of the arm after the torso is posed: the upper and lower arm bring the wrist to the
-  // target, as far as the arm reaches, with the elbow bent towards the pole.
+  // The upper and lower arm bring the wrist to the target, once the torso is posed, with the elbow
+  // towards the pole.
   void ReachArm(const Pose& pose, int side, std::vector<glm::quat>& local) const {
     const std::string n = Side(side);
     const int shoulder = k.Index(n + "Shoulder"), upper = k.Index(n + "UpperArm"), lower = k.Index(n + "LowerArm"),
@@ -160,47 +196,11 @@ class ClipMaker {
     const glm::quat shoulderRot = glm::normalize(glm::quat_cast(glm::mat3(shoulderWorld)));
     const glm::vec3 root = glm::vec3(shoulderWorld * glm::vec4(k.Joints()[upper].translation, 1.0f));
     const float l1 = glm::length(k.Joints()[lower].translation), l2 = glm::length(k.Joints()[hand].translation);
-    const glm::vec3 t = *pose.wrist[side] - root;
-    const float d = glm::clamp(glm::length(t), 0.05f, l1 + l2 - 1e-3f);
-    const glm::vec3 dir = glm::normalize(t);
-    glm::vec3 pole = pose.elbowPole[side] - glm::dot(pose.elbowPole[side], dir) * dir;
-    pole = glm::length(pole) > 1e-4f ? glm::normalize(pole) : glm::vec3(0, 0, -1);
-    const float alpha = std::acos(glm::clamp((l1 * l1 + d * d - l2 * l2) / (2 * l1 * d), -1.0f, 1.0f));
-    const float beta = glm::pi<float>() - std::acos(glm::clamp((l1 * l1 + l2 * l2 - d * d) / (2 * l1 * l2), -1.0f, 1.0f));
-    const glm::vec3 bone = dir * std::cos(alpha) + pole * std::sin(alpha);
-    local[upper] = glm::normalize(glm::inverse(shoulderRot) * BoneFrame(bone, pole));
-    local[lower] = glm::angleAxis(beta, glm::vec3(1, 0, 0));
-  }
-
-  // Two-bone IK: the thigh and shin reach the ankle target with the knee in front (turned out by
-  // the splay), and the foot stays flat and facing the hips' way.
-  void PlantLeg(const Pose& pose, int side, std::vector<glm::quat>& local) const {
-    const int hipsJoint = 0;
-    const int upper = k.Index(Side(side) + "UpperLeg"), lower = k.Index(Side(side) + "LowerLeg"),
-              foot = k.Index(Side(side) + "Foot");
-    const glm::quat hipsRot = local[hipsJoint];
-    const glm::vec3 hipsPos = k.Joints()[hipsJoint].translation + pose.hips;
-    const glm::vec3 hipJoint = hipsPos + hipsRot * k.Joints()[upper].translation;
-    const glm::vec3 target = k.Position(Side(side) + "Foot") + *pose.ankle[side];
-    const float l1 = glm::length(k.Joints()[lower].translation), l2 = glm::length(k.Joints()[foot].translation);
-    glm::vec3 t = glm::inverse(hipsRot) * (target - hipJoint);  // in the hips' space
-    const float d = glm::clamp(glm::length(t), 0.05f, l1 + l2 - 1e-3f);
-    const glm::vec3 dir = glm::normalize(t);
-    const glm::vec3 kneeWanted = glm::normalize(glm::vec3(Sign(side) * pose.kneeSplay, 0.0f, 1.0f));
-    glm::vec3 front = kneeWanted - glm::dot(kneeWanted, dir) * dir;
-    front = glm::length(front) > 1e-4f ? glm::normalize(front) : glm::vec3(0, 0, 1);
-    const float alpha = std::acos(glm::clamp((l1 * l1 + d * d - l2 * l2) / (2 * l1 * d), -1.0f, 1.0f));
-    const float beta = glm::pi<float>() - std::acos(glm::clamp((l1 * l1 + l2 * l2 - d * d) / (2 * l1 * l2), -1.0f, 1.0f));
-    const glm::vec3 thigh = dir * std::cos(alpha) + front * std::sin(alpha);
-    // Thigh frame: -Y along the thigh, +Z towards the front of the knee.
-    const glm::vec3 y = -thigh;
-    glm::vec3 z = front - glm::dot(front, thigh) * thigh;
-    z = glm::normalize(z);
-    const glm::vec3 x = glm::cross(y, z);
-    local[upper] = glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
-    local[lower] = glm::angleAxis(beta, glm::vec3(1, 0, 0));
-    const glm::quat yaw = glm::angleAxis(glm::eulerAngles(hipsRot).y, glm::vec3(0, 1, 0));
-    local[foot] = glm::normalize(glm::inverse(hipsRot * local[upper] * local[lower]) * yaw);
+    const glm::quat toShoulder = glm::inverse(shoulderRot);
+    const TwoBone arm = SolveTwoBone(l1, l2, toShoulder * (*pose.wrist[side] - root), toShoulder * pose.elbowPole[side],
+                                     glm::vec3(0, 0, -1));
+    local[upper] = arm.first;
+    local[lower] = glm::angleAxis(arm.bend, glm::vec3(1, 0, 0));
   }
 
   const Skeleton& k;

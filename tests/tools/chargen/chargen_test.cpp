@@ -406,7 +406,7 @@ float ClipLength(const tinygltf::Model& m, const tinygltf::Animation& clip) {
   return length;
 }
 
-TEST_F(CharacterContent, StuntClipsMoveEveryJointLoopOnlyInTheTubeAndKeepLimbsOutOfTheBoard) {
+TEST_F(CharacterContent, StuntClipsMoveEveryJointLoopOnlyInTheTubeAndStandOnTheBoard) {
   ASSERT_TRUE(result->ok) << result->error;
   // The run holds the board level under the soles: its outline reaches 0.9 m to either end and
   // 0.26 m to either rail, its deck rises 2 cm where a foot may step towards the nose, and the ankles
@@ -440,6 +440,12 @@ TEST_F(CharacterContent, StuntClipsMoveEveryJointLoopOnlyInTheTubeAndKeepLimbsOu
         for (const auto& [what, p] : points) {
           const bool overBoard = std::abs(p.x) < kHalfLength && std::abs(p.z) < kHalfWidth;
           EXPECT_FALSE(overBoard && p.y < kDeckTop) << what << " at " << t << " s is in the board: y " << p.y;
+        }
+        // The feet stand on the board the way the hips face, also with the body turned half round.
+        const glm::vec3 facing = glm::vec3(pose.at("Hips") * glm::vec4(0, 0, 1, 0));
+        for (const char* foot : {"LeftFoot", "RightFoot"}) {
+          const glm::vec3 toes = glm::vec3(pose.at(foot) * glm::vec4(0, 0, 1, 0));
+          EXPECT_GT(toes.x * facing.x + toes.z * facing.z, 0.5f) << foot << " at " << t << " s points away from the hips";
         }
       }
     }
