@@ -115,10 +115,10 @@ bool WritePreview(const fs::path& outDir, const fs::path& png, std::string* erro
     }
     return true;
   };
-  constexpr int kCellWidth = 220, kCellHeight = 330, kColumns = 7;
+  constexpr int kCellWidth = 220, kCellHeight = 330, kColumns = 8, kRows = 4;
   constexpr float kScale = 150.0f;  // px per m
-  PreviewRenderer r(kCellWidth * kColumns, kCellHeight * 2 + 200);
-  r.Fill(0, 0, kCellWidth * kColumns, kCellHeight * 2 + 200, {0.55f, 0.78f, 0.95f}, {0.96f, 0.9f, 0.78f});
+  PreviewRenderer r(kCellWidth * kColumns, kCellHeight * kRows + 200);
+  r.Fill(0, 0, kCellWidth * kColumns, kCellHeight * kRows + 200, {0.55f, 0.78f, 0.95f}, {0.96f, 0.9f, 0.78f});
   // Each cell: outfit index per part word (0 leaves it off), the clip and moment, and a board.
   struct Cell {
     std::vector<int> parts;  // in the order of PartKinds()
@@ -164,13 +164,29 @@ bool WritePreview(const fs::path& outDir, const fs::path& png, std::string* erro
     }
     ++row;
   }
+  // Each stunt at its most telling moment, standing on a board as in the run.
+  const std::vector<std::pair<int, float>> stunts{{1, 0.6f}, {2, 0.5f}, {3, 0.7f}, {4, 0.8f}, {5, 2.5f}, {6, 1.5f}, {7, 0.5f}, {8, 0.6f}};
+  for (Gender gender : {Gender::Male, Gender::Female}) {
+    tinygltf::Model body, shirt, shorts, hair, board;
+    if (!load(std::string(GenderLetter(gender)) + "_Base_Charac", body) || !load(AssetKey(gender, "TopDress", 1), shirt) ||
+        !load(AssetKey(gender, "BottomDress", 2), shorts) || !load(AssetKey(gender, "Hair", 1), hair) || !load(BoardKey(25), board)) {
+      return false;
+    }
+    for (size_t c = 0; c < stunts.size(); ++c) {
+      const NodePose pose = PoseOf(body, ClipName("Stunt", stunts[c].first), stunts[c].second);
+      r.SetView(glm::mat4(1.0f), kScale * 0.75f, kCellWidth * (c + 0.5f), kCellHeight * (row + 1) - 60.0f);  // the board fits its cell
+      for (const tinygltf::Model* m : {&body, &shirt, &shorts, &hair}) r.Draw(*m, pose);
+      r.Draw(board, {}, glm::translate(glm::mat4(1.0f), glm::vec3(0, -0.035f, 0)));
+    }
+    ++row;
+  }
   // The boards from above, nose to the right.
   const glm::mat4 top = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1, 0, 0));
   int column = 0;
   for (int index : BoardIndices()) {
     tinygltf::Model board;
     if (!load(BoardKey(index), board)) return false;
-    r.SetView(top, kScale * 0.55f, kCellWidth * kColumns * (column + 0.5f) / BoardIndices().size(), kCellHeight * 2 + 100.0f);
+    r.SetView(top, kScale * 0.55f, kCellWidth * kColumns * (column + 0.5f) / BoardIndices().size(), kCellHeight * kRows + 100.0f);
     r.Draw(board, {});
     ++column;
   }

@@ -25,7 +25,8 @@ struct GenerateResult {
 GenerateResult GenerateCharacters(const std::filesystem::path& outDir);
 
 /// Renders a sheet of the content in `outDir` (as written by GenerateCharacters) to a PNG: both
-/// genders bare and dressed, a few clip poses with the board in hand, and the boards from above.
+/// genders bare and dressed, a few clip poses with the board in hand, each stunt standing on a board,
+/// and the boards from above.
 bool WritePreview(const std::filesystem::path& outDir, const std::filesystem::path& png, std::string* error);
 
 }  // namespace tl::chargen

@@ -29,6 +29,8 @@ struct Pose {
   std::map<std::string, glm::vec3> euler;
   std::array<std::optional<glm::vec3>, 2> ankle;  // offset from the bind ankle, m
   float kneeSplay = 0.0f;                         // knees turned outwards, 0..1
+  std::array<std::optional<glm::vec3>, 2> wrist;  // where the wrist reaches, m from the root
+  std::array<glm::vec3, 2> elbowPole{};           // the way the elbow points while reaching
 
   Pose& Set(const std::string& joint, glm::vec3 degrees) {
     euler[joint] += degrees;
@@ -64,6 +66,12 @@ struct Pose {
     ankle[0] = left;
     ankle[1] = right;
     kneeSplay = splay;
+    return *this;
+  }
+  // The arm reaches with the wrist to a point (the arm then follows by IK, the elbow towards `pole`).
+  Pose& Reach(int side, glm::vec3 target, glm::vec3 pole) {
+    wrist[side] = target;
+    elbowPole[side] = pole;
     return *this;
   }
 };
@@ -117,11 +125,35 @@ class ClipMaker {
     for (int side = 0; side < 2; ++side) {
       if (pose.ankle[side]) PlantLeg(pose, side, local);
     }
+    for (int side = 0; side < 2; ++side) {
+      if (pose.wrist[side]) ReachArm(pose, side, local);
+    }
     return local;
   }
 
-  // Two-bone IK: the thigh and shin reach the ankle target with the knee in front (turned out by
-  // the splay), and the foot stays flat and facing the hips' way.
+  // The rotations of a two-bone chain whose root is `t` away from the target (in the root's parent
+  // space): the first bone's own rotation and the bend of the second about its X, with the middle
+  // joint turned towards `pole` and the chain stretched as far as it reaches.
+  struct TwoBone {
+    glm::quat first;
+    float bend;
+  };
+  static TwoBone SolveTwoBone(float l1, float l2, glm::vec3 t, glm::vec3 pole, glm::vec3 fallbackPole) {
+    const float d = glm::clamp(glm::length(t), 0.05f, l1 + l2 - 1e-3f);
+    const glm::vec3 dir = glm::normalize(t);
+    glm::vec3 side = pole - glm::dot(pole, dir) * dir;
+    side = glm::length(side) > 1e-4f ? glm::normalize(side) : fallbackPole;
+    const float alpha = std::acos(glm::clamp((l1 * l1 + d * d - l2 * l2) / (2 * l1 * d), -1.0f, 1.0f));
+    const float beta = glm::pi<float>() - std::acos(glm::clamp((l1 * l1 + l2 * l2 - d * d) / (2 * l1 * l2), -1.0f, 1.0f));
+    const glm::vec3 bone = dir * std::cos(alpha) + side * std::sin(alpha);
+    // The bone's frame: -Y along it, +Z towards the pole (the second bone bends away from it).
+    const glm::vec3 y = -bone;
+    const glm::vec3 z = glm::normalize(side - glm::dot(side, bone) * bone);
+    return {glm::normalize(glm::quat_cast(glm::mat3(glm::cross(y, z), y, z))), beta};
+  }
+
+  // The thigh and shin reach the ankle target with the knee in front (turned out by the splay), and
+  // the foot stays flat and facing the hips' way.
   void PlantLeg(const Pose& pose, int side, std::vector<glm::quat>& local) const {
     const int hipsJoint = 0;
     const int upper = k.Index(Side(side) + "UpperLeg"), lower = k.Index(Side(side) + "LowerLeg"),
@@ -131,24 +163,44 @@ class ClipMaker {
     const glm::vec3 hipJoint = hipsPos + hipsRot * k.Joints()[upper].translation;
     const glm::vec3 target = k.Position(Side(side) + "Foot") + *pose.ankle[side];
     const float l1 = glm::length(k.Joints()[lower].translation), l2 = glm::length(k.Joints()[foot].translation);
-    glm::vec3 t = glm::inverse(hipsRot) * (target - hipJoint);  // in the hips' space
-    const float d = glm::clamp(glm::length(t), 0.05f, l1 + l2 - 1e-3f);
-    const glm::vec3 dir = glm::normalize(t);
+    const glm::vec3 t = glm::inverse(hipsRot) * (target - hipJoint);  // in the hips' space
     const glm::vec3 kneeWanted = glm::normalize(glm::vec3(Sign(side) * pose.kneeSplay, 0.0f, 1.0f));
-    glm::vec3 front = kneeWanted - glm::dot(kneeWanted, dir) * dir;
-    front = glm::length(front) > 1e-4f ? glm::normalize(front) : glm::vec3(0, 0, 1);
-    const float alpha = std::acos(glm::clamp((l1 * l1 + d * d - l2 * l2) / (2 * l1 * d), -1.0f, 1.0f));
-    const float beta = glm::pi<float>() - std::acos(glm::clamp((l1 * l1 + l2 * l2 - d * d) / (2 * l1 * l2), -1.0f, 1.0f));
-    const glm::vec3 thigh = dir * std::cos(alpha) + front * std::sin(alpha);
-    // Thigh frame: -Y along the thigh, +Z towards the front of the knee.
-    const glm::vec3 y = -thigh;
-    glm::vec3 z = front - glm::dot(front, thigh) * thigh;
-    z = glm::normalize(z);
-    const glm::vec3 x = glm::cross(y, z);
-    local[upper] = glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
-    local[lower] = glm::angleAxis(beta, glm::vec3(1, 0, 0));
-    const glm::quat yaw = glm::angleAxis(glm::eulerAngles(hipsRot).y, glm::vec3(0, 1, 0));
+    const TwoBone leg = SolveTwoBone(l1, l2, t, kneeWanted, glm::vec3(0, 0, 1));
+    local[upper] = leg.first;
+    local[lower] = glm::angleAxis(leg.bend, glm::vec3(1, 0, 0));
+    // The hips' heading from their forward axis: it holds all the way round, so a body turned half
+    // round keeps its toes in front.
+    const glm::vec3 forward = hipsRot * glm::vec3(0, 0, 1);
+    const glm::quat yaw = glm::angleAxis(std::atan2(forward.x, forward.z), glm::vec3(0, 1, 0));
     local[foot] = glm::normalize(glm::inverse(hipsRot * local[upper] * local[lower]) * yaw);
+  }
+
+  // World matrix of a joint under the pose's local rotations (parents come first in the list).
+  glm::mat4 PosedWorld(const Pose& pose, const std::vector<glm::quat>& local, int joint) const {
+    const auto& joints = k.Joints();
+    glm::mat4 m(1.0f);
+    for (int j = joint; j >= 0; j = joints[j].parent) {
+      const glm::vec3 t = joints[j].translation + (j == 0 ? pose.hips : glm::vec3(0.0f));
+      m = glm::translate(glm::mat4(1.0f), t) * glm::mat4_cast(local[j]) * m;
+    }
+    return m;
+  }
+
+  // The upper and lower arm bring the wrist to the target, once the torso is posed, with the elbow
+  // towards the pole.
+  void ReachArm(const Pose& pose, int side, std::vector<glm::quat>& local) const {
+    const std::string n = Side(side);
+    const int shoulder = k.Index(n + "Shoulder"), upper = k.Index(n + "UpperArm"), lower = k.Index(n + "LowerArm"),
+              hand = k.Index(n + "Hand");
+    const glm::mat4 shoulderWorld = PosedWorld(pose, local, shoulder);
+    const glm::quat shoulderRot = glm::normalize(glm::quat_cast(glm::mat3(shoulderWorld)));
+    const glm::vec3 root = glm::vec3(shoulderWorld * glm::vec4(k.Joints()[upper].translation, 1.0f));
+    const float l1 = glm::length(k.Joints()[lower].translation), l2 = glm::length(k.Joints()[hand].translation);
+    const glm::quat toShoulder = glm::inverse(shoulderRot);
+    const TwoBone arm = SolveTwoBone(l1, l2, toShoulder * (*pose.wrist[side] - root), toShoulder * pose.elbowPole[side],
+                                     glm::vec3(0, 0, -1));
+    local[upper] = arm.first;
+    local[lower] = glm::angleAxis(arm.bend, glm::vec3(1, 0, 0));
   }
 
   const Skeleton& k;
@@ -177,6 +229,146 @@ Pose Stance(float low, float sway) {
       .Look(-6.0f, 0, sway * 4.0f)
       .Arm(0, 45 + sway * 10.0f, 10, 30)
       .Arm(1, 45 - sway * 10.0f, 10, 30);
+}
+
+// The stunts stand on the board, which the run holds level under the soles (deck at y 0, nose at +X,
+// toe-side rail 0.26 m in front). Reaching hands stop just outside that rail and lifted feet clear the
+// deck, so no limb goes through the board.
+constexpr float kRailGrab = 0.31f;  // m: a wrist at the toe-side rail, fingers over its edge
+constexpr float kBindAnkleX = 0.1f; // m: the bind ankles stand about this far from the middle
+
+// The stance turned by `yaw` degrees about the vertical, feet set `lift` above the deck: the hop of a
+// switch of stance, the feet trading places as the body turns.
+Pose Turned(float yaw, float low, float lift) {
+  const glm::quat r = glm::angleAxis(glm::radians(yaw), glm::vec3(0, 1, 0));
+  const glm::vec3 left = r * glm::vec3(kBindAnkleX + 0.22f, 0, 0), right = r * glm::vec3(-kBindAnkleX - 0.22f, 0, 0);
+  return Stance(low, 0.0f)
+      .Set("Hips", {0, yaw, 0})
+      .Plant(left - glm::vec3(kBindAnkleX, -lift, 0), right - glm::vec3(-kBindAnkleX, -lift, 0), 0.7f)
+      .Arm(0, 35, 10, 25)
+      .Arm(1, 35, 10, 25);
+}
+
+// Clips "Stunt_01".."Stunt_08", one for each value of the run animator's "Stunt": 1 the air grab
+// (aerial, vorta spin, rodeo, medium jump), 2 the kick flip's tuck, 3 the superman, 4 the carve and
+// bottom turn, 5 the nose ride, 6 the switch of stance, 7 the tube ride's crouch (held, so it loops),
+// 8 the 360 spin. The curve tricks (4, 8) last as long as their trick's clock; the lean tricks (5,
+// 6) end when their clip is 95% through, so they last longer than the state's lean and are back in
+// the stance by then.
+void AddStuntClips(const ClipMaker& make, std::vector<Clip>& clips) {
+  const glm::vec3 elbowOut{-1.0f, 0.4f, 0.0f};  // the right elbow out to the tail's side
+  const glm::vec3 elbowDown{0.0f, -1.0f, -0.3f};
+  // Deep, folded at the hips, the back hand on the toe-side rail between the feet.
+  auto grab = [&](float low, float x) {
+    return Stance(low, 0.0f).Set("Hips", {18, 0, 0}).Torso(48).Look(-34).Reach(1, {x, 0.16f, kRailGrab}, elbowOut);
+  };
+  clips.push_back(make.Make(ClipName("Stunt", 1), false,
+                            {{0.0f, Stance(0.14f, 0.0f)},
+                             {0.18f, grab(0.34f, -0.02f).Reach(0, {0.75f, 0.75f, 0.1f}, elbowDown)},
+                             {0.5f, grab(0.4f, 0.0f).Reach(0, {0.75f, 1.25f, -0.1f}, elbowDown)},
+                             {1.1f, grab(0.4f, 0.02f).Reach(0, {0.7f, 1.3f, -0.15f}, elbowDown).Look(-36, 8)},
+                             {1.4f, Stance(0.26f, 0.0f).Torso(20).Arm(0, 25, 0, 0).Arm(1, 15, 0, 0)}}));
+
+  auto tuck = [](float lift, float arms) {
+    return Stance(0.12f, 0.0f).Torso(14).Look(-12).Plant({0.22f, lift, 0}, {-0.22f, lift, 0}, 0.8f).Arm(0, arms, 10, -15).Arm(1, arms, 10, -15);
+  };
+  clips.push_back(make.Make(ClipName("Stunt", 2), false,
+                            {{0.0f, Stance(0.14f, 0.0f)},
+                             {0.15f, Stance(0.3f, 0.0f).Arm(0, 25, -25, 20).Arm(1, 25, -25, 20)},
+                             {0.35f, tuck(0.3f, 35)},
+                             {0.75f, tuck(0.28f, 45)},
+                             {1.05f, Stance(0.26f, 0.0f).Plant({0.22f, 0.06f, 0}, {-0.22f, 0.06f, 0}, 0.7f)}}));
+
+  // Superman: the body stretched out towards the nose, both arms forward, the back foot kicked off.
+  auto superman = [](float kick, float reach) {
+    return Pose{}
+        .Hips({0.12f, -0.06f, 0}, {0, 0, -22})
+        .Plant({0.22f, 0, 0}, {-0.4f, kick, -0.05f}, 0.4f)
+        .Torso(6, 0, -28)
+        .Look(-4, 0, -10)
+        .Reach(0, {1.35f + reach, 1.2f, 0.15f}, {0, 1, 0})
+        .Reach(1, {1.3f + reach, 1.32f, 0.0f}, {0, 1, 0});
+  };
+  clips.push_back(make.Make(ClipName("Stunt", 3), false,
+                            {{0.0f, Stance(0.14f, 0.0f)},
+                             {0.2f, Stance(0.32f, 0.0f).Torso(25).Arm(0, 20, -30, 20).Arm(1, 20, -30, 20)},
+                             {0.5f, superman(0.38f, 0.0f)},
+                             {1.0f, superman(0.42f, 0.1f)},
+                             {1.4f, Stance(0.26f, 0.0f).Torso(15).Arm(0, 60, 15, 30).Arm(1, 60, 15, 30)}}));
+
+  // Carve and bottom turn: low and twisted into the turn, the leading arm out towards the nose, the
+  // trailing hand down by the tail where it would touch the water.
+  auto carve = [&](float low, float twist, float drag) {
+    return Stance(low, -0.6f)
+        .Set("Hips", {8, twist * 0.4f, 10})
+        .Torso(34, twist * 0.6f, 16)
+        .Look(-22, -twist * 0.5f, -12)
+        .Reach(0, {1.0f, 1.05f, 0.2f}, elbowDown)
+        .Reach(1, {-0.5f - drag, 0.12f, 0.36f}, {-0.2f, 1.0f, -0.6f});
+  };
+  clips.push_back(make.Make(ClipName("Stunt", 4), false,
+                            {{0.0f, Stance(0.14f, 0.0f)},
+                             {0.35f, carve(0.34f, 25, 0.0f)},
+                             {0.9f, carve(0.4f, 35, 0.08f)},
+                             {1.4f, Stance(0.16f, 0.0f)}}));
+
+  // Nose ride: cross-steps up to the nose, rides it with both arms spread, steps back. The nose rises
+  // ahead of the feet, so the front foot stops short of it and is set a little higher.
+  auto nose = [](float hips, glm::vec3 front, glm::vec3 back, float arms) {
+    return Pose{}
+        .Hips({hips, -0.06f, 0}, {0, 0, -3})
+        .Plant(front, back, 0.3f)
+        .Torso(4, 0, -4)
+        .Look(-6)
+        .Arm(0, arms, 10, 15)
+        .Arm(1, arms + 8, 5, 15);
+  };
+  clips.push_back(make.Make(ClipName("Stunt", 5), false,
+                            {{0.0f, Stance(0.14f, 0.0f)},
+                             {0.5f, nose(0.12f, {0.3f, 0, 0}, {0.02f, 0.1f, 0.05f}, 70)},
+                             {1.0f, nose(0.26f, {0.36f, 0.01f, 0}, {0.2f, 0, 0}, 75)},
+                             {1.5f, nose(0.34f, {0.45f, 0.1f, -0.03f}, {0.25f, 0, 0}, 80)},
+                             {2.0f, nose(0.38f, {0.47f, 0.025f, 0}, {0.27f, 0, 0}, 85)},
+                             {3.0f, nose(0.4f, {0.47f, 0.025f, 0}, {0.27f, 0, 0}, 95).Look(-8, 10)},
+                             {3.7f, nose(0.38f, {0.47f, 0.025f, 0}, {0.27f, 0, 0}, 85)},
+                             {4.1f, nose(0.2f, {0.3f, 0, 0}, {0.0f, 0.1f, 0.05f}, 70)},
+                             {4.5f, Stance(0.14f, 0.0f)},
+                             {5.0f, Stance(0.14f, 0.0f)}}));
+
+  // Switch of stance: a hop turns the body half round so the feet trade places, a ride facing the
+  // wave, and the hop back the same way round.
+  clips.push_back(make.Make(ClipName("Stunt", 6), false,
+                            {{0.0f, Stance(0.14f, 0.0f)},
+                             {0.3f, Turned(0, 0.3f, 0)},
+                             {0.55f, Turned(90, 0.1f, 0.14f)},
+                             {0.8f, Turned(180, 0.3f, 0)},
+                             {1.1f, Turned(180, 0.18f, 0).Arm(0, -5, 0, -20).Arm(1, -5, 0, -20)},
+                             {2.2f, Turned(180, 0.2f, 0).Arm(0, 5, 0, -20).Arm(1, -10, 0, -20)},
+                             {2.6f, Turned(180, 0.3f, 0)},
+                             {2.85f, Turned(270, 0.1f, 0.14f)},
+                             {3.1f, Turned(360, 0.3f, 0)},
+                             {3.5f, Stance(0.14f, 0.0f)},
+                             {4.0f, Stance(0.14f, 0.0f)}}));
+
+  // Tube ride: a deep crouch under the lip, the back hand on the rail, the front arm pointing out of
+  // the tube. It loops so the crouch holds for as long as the ride.
+  auto tube = [&](float low, float point) {
+    return Stance(low, 0.0f)
+        .Set("Hips", {16, 0, 0})
+        .Torso(44)
+        .Look(-32)
+        .Reach(0, {1.1f, 0.75f + point, 0.35f}, elbowDown)
+        .Reach(1, {-0.12f, 0.16f, kRailGrab}, elbowOut);
+  };
+  clips.push_back(make.Make(ClipName("Stunt", 7), true, {{0.0f, tube(0.36f, 0)}, {1.0f, tube(0.4f, 0.06f)}, {2.0f, tube(0.36f, 0)}}));
+
+  // 360 spin: wound up, then both arms flung wide as the body turns, then back into the stance.
+  clips.push_back(make.Make(ClipName("Stunt", 8), false,
+                            {{0.0f, Stance(0.14f, 0.0f)},
+                             {0.2f, Stance(0.3f, 0.0f).Torso(22, -30).Arm(0, 40, -40, 40).Arm(1, 70, 50, 40)},
+                             {0.5f, Stance(0.22f, 0.0f).Torso(10, 10).Look(-10).Arm(0, 42, 10, -25).Arm(1, 42, 10, -25)},
+                             {0.9f, Stance(0.24f, 0.0f).Torso(12, 5).Look(-10).Arm(0, 38, 15, -22).Arm(1, 38, 15, -22)},
+                             {1.25f, Stance(0.15f, 0.0f)}}));
 }
 
 // One key of a face clip: the scale of the keyed joints at a time (s).
@@ -341,6 +533,7 @@ std::vector<Clip> MakeClips(const Skeleton& skeleton) {
                             {{0.0f, Stance(0.22f, 0.0f).Torso(15).Arm(0, 60, -10, 20).Arm(1, 55, 30, 30)},
                              {0.5f, Stance(0.26f, 0.6f).Torso(18).Arm(0, 65, -10, 20).Arm(1, 60, 30, 30)},
                              {1.0f, Stance(0.22f, 0.0f).Torso(15).Arm(0, 60, -10, 20).Arm(1, 55, 30, 30)}}));
+  AddStuntClips(make, clips);
   AddFaceClips(skeleton, clips);
   return clips;
 }

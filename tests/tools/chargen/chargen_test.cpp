@@ -1,6 +1,9 @@
 #include "tools/chargen/character_generator.hpp"
 
+#include "engine/anim/animator_controller.hpp"
 #include "engine/assets/material_info.hpp"
+#include "tools/chargen/preview_renderer.hpp"
+#include "tools/chargen/skeleton.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -277,6 +281,7 @@ TEST_F(CharacterContent, BaseBodiesCarryTheThirteenMeshesTheHoldersAndTheClips) 
   for (int i = 1; i <= 3; ++i) clips.push_back("Landing_0" + std::to_string(i));
   for (int i = 1; i <= 4; ++i) clips.push_back("Profile_0" + std::to_string(i));
   for (int i = 1; i <= 12; ++i) clips.push_back((i < 10 ? "Result_0" : "Result_") + std::to_string(i));
+  for (int i = 1; i <= 8; ++i) clips.push_back("Stunt_0" + std::to_string(i));
   for (const char* g : {"M", "F"}) {
     SCOPED_TRACE(g);
     const tinygltf::Model m = LoadGlb(*dir / (std::string(g) + "_Base_Charac.glb"));
@@ -386,6 +391,90 @@ TEST_F(CharacterContent, ASecondRunWritesTheSameBytes) {
   std::vector<std::string> files{"manifest.json"};
   for (const auto& a : (*manifest)["assets"]) files.push_back(a["file"]);
   for (const std::string& f : files) EXPECT_EQ(ReadFile(*dir / f), ReadFile(again / f)) << f;
+}
+
+const tinygltf::Animation* FindClip(const tinygltf::Model& m, const std::string& name) {
+  for (const auto& a : m.animations) {
+    if (a.name == name) return &a;
+  }
+  return nullptr;
+}
+
+float ClipLength(const tinygltf::Model& m, const tinygltf::Animation& clip) {
+  float length = 0.0f;
+  for (const auto& sampler : clip.samplers) length = std::max(length, Floats(m, sampler.input).back());
+  return length;
+}
+
+TEST_F(CharacterContent, StuntClipsMoveEveryJointLoopOnlyInTheTubeAndStandOnTheBoard) {
+  ASSERT_TRUE(result->ok) << result->error;
+  // The run holds the board level under the soles: its outline reaches 0.9 m to either end and
+  // 0.26 m to either rail, its deck rises 2 cm where a foot may step towards the nose, and the ankles
+  // stand 4 cm above the soles. A joint or fingertip over the board lower than that is in it.
+  constexpr float kDeckTop = 0.02f, kHalfLength = 0.9f, kHalfWidth = 0.26f;
+  for (const auto gender : {tl::chargen::Gender::Male, tl::chargen::Gender::Female}) {
+    const std::string g = tl::chargen::GenderLetter(gender);
+    const tinygltf::Model m = LoadGlb(*dir / (g + "_Base_Charac.glb"));
+    const std::vector<std::string> joints = SkinJointNames(m);
+    const float hand = tl::chargen::ShapeOf(gender).handLength;
+    for (int n = 1; n <= 8; ++n) {
+      const std::string name = "Stunt_0" + std::to_string(n);
+      SCOPED_TRACE(g + " " + name);
+      const tinygltf::Animation* clip = FindClip(m, name);
+      ASSERT_NE(clip, nullptr);
+      EXPECT_EQ(clip->extras.Get("loop").Get<bool>(), n == 7);  // the tube's crouch holds; the rest end
+      std::set<std::string> rotated;
+      for (const auto& c : clip->channels) {
+        if (c.target_path == "rotation") rotated.insert(m.nodes.at(c.target_node).name);
+      }
+      EXPECT_EQ(rotated, std::set<std::string>(joints.begin(), joints.end()));
+
+      const float length = ClipLength(m, *clip);
+      for (float t = 0.0f; t <= length + 1e-4f; t += 0.05f) {
+        const tl::chargen::NodePose pose = tl::chargen::PoseOf(m, name, t);
+        std::vector<std::pair<std::string, glm::vec3>> points;
+        for (const std::string& joint : joints) points.emplace_back(joint, glm::vec3(pose.at(joint)[3]));
+        for (const char* side : {"LeftHand", "RightHand"}) {
+          points.emplace_back(std::string(side) + " tip", glm::vec3(pose.at(side) * glm::vec4(0, -hand, 0, 1)));
+        }
+        for (const auto& [what, p] : points) {
+          const bool overBoard = std::abs(p.x) < kHalfLength && std::abs(p.z) < kHalfWidth;
+          EXPECT_FALSE(overBoard && p.y < kDeckTop) << what << " at " << t << " s is in the board: y " << p.y;
+        }
+        // The feet stand on the board the way the hips face, also with the body turned half round.
+        const glm::vec3 facing = glm::vec3(pose.at("Hips") * glm::vec4(0, 0, 1, 0));
+        for (const char* foot : {"LeftFoot", "RightFoot"}) {
+          const glm::vec3 toes = glm::vec3(pose.at(foot) * glm::vec4(0, 0, 1, 0));
+          EXPECT_GT(toes.x * facing.x + toes.z * facing.z, 0.5f) << foot << " at " << t << " s points away from the hips";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(CharacterContent, EveryStuntStateOfTheRunsControllerPlaysAClipOfBothBodies) {
+  ASSERT_TRUE(result->ok) << result->error;
+  const auto load = tl::AnimatorController::FromJson(
+      ReadFile(fs::path(TL_SOURCE_DIR) / "content/resources/characters/InGameController.json"));
+  ASSERT_TRUE(load) << load.message;
+  const tinygltf::Model bodies[] = {LoadGlb(*dir / "M_Base_Charac.glb"), LoadGlb(*dir / "F_Base_Charac.glb")};
+  const tl::AnimatorLayer& base = load.controller->layers.at(0);
+  std::set<int> values;
+  for (const tl::AnimatorStateDef& state : base.states) {
+    std::smatch number;
+    if (!std::regex_match(state.name, number, std::regex("Stunt([0-9]+)"))) continue;
+    SCOPED_TRACE(state.name);
+    const int n = std::stoi(number[1]);
+    values.insert(n);
+    for (const tinygltf::Model& body : bodies) {
+      const tinygltf::Animation* clip = FindClip(body, state.clip);
+      ASSERT_NE(clip, nullptr) << "no clip " << state.clip;
+      // The lean tricks end on their animation's own end, so only the tube ride may loop.
+      EXPECT_EQ(state.loop.value_or(clip->extras.Get("loop").Get<bool>()), n == 7);
+    }
+  }
+  // The run's animator int "Stunt": 1 to 3 in the air, 4 to 8 in the wave.
+  EXPECT_EQ(values, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST(CharacterGenerator, AnUnwritableFolderIsReportedNotCrashed) {
