@@ -44,6 +44,7 @@ class RunScenery : public lobbytest::ShippedLobbyFixture {
     baked = lobbytest::StartBakedContent(*engine);
     scene = GameDocument();
     ASSERT_FALSE(scene.is_discarded());
+    ASSERT_TRUE(Root(scene, "GameCamera") && Root(scene, "Scenery"));
     // The run's camera where a run starts; its follower needs a surfer, so it stays out.
     nlohmann::json camera = *Root(scene, "GameCamera");
     auto& components = camera["components"];
