@@ -7,7 +7,9 @@ class FieldSet;
 }
 
 /// An endless parallax strip: the sprite travels along x by `parallaxEf` × its accumulated travel and
-/// jumps back to its start once it has gone one sprite width past it.
+/// jumps back to its start once it has gone one sprite width past it. It drifts the way the run's
+/// world scrolls: to the left while the surfer rides to the right (`GameManager.playerDirection` 1),
+/// to the right on a run the other way.
 class Parallax : public tl::Component {
  public:
   static constexpr float kTravelPerSpeed = 100.f;  // world units per s per unit of `speed`
@@ -18,9 +20,13 @@ class Parallax : public tl::Component {
   float parallaxEf = 0; // the layer's factor
   float speed = -0.1f;
   float distFromMiddle = 0;
+  float side = 1;  // the surf side when it started: 1, or −1 on a left-hand wave
 
   static void Describe(tl::FieldSet<Parallax>& f);
 
   void Start() override;
   void LateUpdate() override;
+
+ private:
+  float SpriteWidth() const;
 };
