@@ -30,6 +30,10 @@ void SpawnableObjectPufferfish::Start() {
 }
 
 void SpawnableObjectPufferfish::OnSpawnFrame() {
+  // While the surfer is down (or the world waits on anything but this boss) the fish holds where it
+  // is, as every boss does: otherwise it swims off unseen and ends its attack before the continue.
+  const MovmentCaseType movement = Movement();
+  if (movement != MovmentCaseType::MOVING && movement != MovmentCaseType::WAIT_FOR_BOSS) return;
   Blink(alertTime, alertTimerMultiplier, indicator.Get());
   if (!isBossReachedPosition) {
     isBossReachedPosition = true;

@@ -24,6 +24,7 @@ bool IsLoadingScreen(ScreenName name) {
 
 void ScreensManager::Describe(tl::FieldSet<ScreensManager>& f) {
   f.Ref("screensHolder", &ScreensManager::screensHolder)
+      .Field("overlaysHolderPath", &ScreensManager::overlaysHolderPath)
       .Ref("mainMenuCGrp", &ScreensManager::mainMenuCGrp)
       .Ref("crossFadeLoader", &ScreensManager::crossFadeLoader)
       .Field("waitTillScreenChange", &ScreensManager::waitTillScreenChange)
@@ -36,6 +37,13 @@ void ScreensManager::Awake() {
   activeScreens.clear();
   isLoadingOpened_ = false;
   if (tl::GameObject* holder = screensHolder.Get()) holder->SetActive(true);
+  if (!overlaysHolderPath.empty()) {
+    if (tl::GameObject* holder = tl::GameObject::Find(overlaysHolderPath)) {
+      holder->SetActive(true);
+    } else {
+      tl::Log::Warn("ScreensManager::overlaysHolderPath \"", overlaysHolderPath, "\" names no object: no loading overlay can show");
+    }
+  }
   ShowLoading(false, "");
 }
 

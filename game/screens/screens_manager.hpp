@@ -60,6 +60,11 @@ class ScreensManager : public tl::Component,
 
   /// Parent of the lobby screens; activated when the navigator is created so every screen registers.
   tl::Ref<tl::GameObject> screensHolder;
+  /// Path among the scene's roots ("Root/Child") of the loading overlays' parent, activated with
+  /// `screensHolder` so the overlays register before the loading shows. They stand on a root canvas
+  /// of their own, above every screen canvas of the lobby and the run and below the popups, which a
+  /// reference inside this object cannot reach; that root must come before this one in the scene.
+  std::string overlaysHolderPath;
   /// The lobby UI; not interactable while the game scene loads.
   tl::Ref<tl::CanvasGroup> mainMenuCGrp;
   /// The full-screen fade that covers screen changes (held here for the screens that fade in).

@@ -322,6 +322,71 @@ TEST_F(HazardsTest, ThePufferfishAttacksFromAnyHeightItDrawsOnEitherSurfSide) {
   }
 }
 
+TEST_F(HazardsTest, ThePufferfishSwimsOnlyWhileTheWorldMovesOrWaitsForItAndHoldsThroughARespawn) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<M, MovementCause>> path;  // from the fish's arrival (WAIT_FOR_BOSS)
+    bool swims;
+  };
+  const std::vector<Case> cases = {
+      {"waiting for the boss", {}, true},
+      {"surfer down", {{M::WAIT_FOR_RESPAWN, MovementCause::WipeOut}}, false},
+      {"continued without the boss",
+       {{M::WAIT_FOR_RESPAWN, MovementCause::WipeOut}, {M::MOVING, MovementCause::Continued}},
+       true},
+      {"a stunt after the continue",
+       {{M::WAIT_FOR_RESPAWN, MovementCause::WipeOut},
+        {M::MOVING, MovementCause::Continued},
+        {M::WAIT_FOR_STUNT, MovementCause::StuntBegan}},
+       false},
+      {"run reset", {{M::WAIT_FOR_INTRO, MovementCause::Reset}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    level->ChangeMovement(M::MOVING, MovementCause::IntroReleased);
+    random.values = {-2.f};
+    SpawnableObjectPufferfish* fish = MakeBoss<SpawnableObjectPufferfish>([](SpawnableObjectPufferfish*, tl::Transform* body) {
+      body->SetLocalPosition({6.f, 0.f, 0.f});
+    });
+    Frames(1);
+    ASSERT_EQ(level->ObstacleMovmentCase(), M::WAIT_FOR_BOSS);
+    for (const auto& [to, cause] : c.path) ASSERT_TRUE(level->ChangeMovement(to, cause));
+    const M held = level->ObstacleMovmentCase();
+    const float x = fish->GetBossParentTrans()->position().x;
+    Seconds(4.f);  // long enough at 6 units a second to cross and pass the pivot
+    if (c.swims) {
+      EXPECT_LT(fish->GetBossParentTrans()->position().x, x);
+      EXPECT_EQ(fish->_bossStatus, SpawnableObjectBoss::BossState::End);
+    } else {
+      EXPECT_EQ(fish->GetBossParentTrans()->position().x, x) << "held where it was";
+      EXPECT_EQ(fish->_bossStatus, SpawnableObjectBoss::BossState::Spawn) << "its attack waits for the world";
+      EXPECT_EQ(level->ObstacleMovmentCase(), held);
+    }
+    tl::Destroy(fish->gameObject());
+    Frames(1);
+    level->ChangeMovement(M::WAIT_FOR_INTRO, MovementCause::Reset);
+    level->OnIntroReleased();
+  }
+}
+
+TEST_F(HazardsTest, AfterAContinueThePufferfishHeldThroughTheRespawnAttacksAndLetsTheWorldGo) {
+  random.values = {-2.f};
+  SpawnableObjectPufferfish* fish = MakeBoss<SpawnableObjectPufferfish>([](SpawnableObjectPufferfish*, tl::Transform* body) {
+    body->SetLocalPosition({6.f, 0.f, 0.f});
+  });
+  Frames(1);
+  level->ChangeMovement(M::WAIT_FOR_RESPAWN, MovementCause::WipeOut);
+  Seconds(5.f);
+  EXPECT_FALSE(fish->isPufferScared);
+  spawner->SetUpcomingSpawnTypeIs(SpawnObjectType::BOSS);  // as the boss part did coming into view
+  spawner->SpawnObjectsOnRespawn();  // the continue finds the fish still fighting
+  ASSERT_EQ(level->ObstacleMovmentCase(), M::WAIT_FOR_BOSS);
+  Seconds(4.f);
+  EXPECT_TRUE(fish->isPufferScared) << "the surfer sees its jump";
+  EXPECT_EQ(fish->_bossStatus, SpawnableObjectBoss::BossState::End);
+  EXPECT_EQ(level->ObstacleMovmentCase(), M::MOVING);
+}
+
 class VolcanoTest : public HazardsTest {
  protected:
   VolcanoTest() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,12 +23,17 @@
 #include "engine/storage/player_prefs.hpp"
 #include "engine/storage/resources.hpp"
 #include "engine/tween/tween_system.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "game/assets/addressable_manager.hpp"
 #include "game/audio/audio_manager.hpp"
 #include "game/frame/game_manager.hpp"
 #include "game/lobby/main_menu_hooks.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/screens/click_sound.hpp"
+#include "game/profile/profile_screen.hpp"
+#include "game/rankings/ranking_screen.hpp"
+#include "game/screens/screens_manager.hpp"
 #include "tests/game/screens/lobby_document.hpp"
 
 namespace {
@@ -77,21 +83,99 @@ TEST_F(ShippedLobby, SetsEveryServiceHookTheGameReliesOn) {
   }
 }
 
-// Screens draw in the order of the holder's children: the reward fly-in and the loading overlays open
-// over whichever screen asked for them, so they must come after every screen. (The mini store has a
-// canvas of its own above this one.)
-TEST_F(ShippedLobby, TheStoreAndTheOverlaysDrawOverEveryScreen) {
+// Screens draw in the order of the holder's children: the reward fly-in opens over whichever screen
+// asked for it, so it must come after every screen. (The mini store and the loading overlays have
+// canvases of their own above this one.)
+TEST_F(ShippedLobby, TheRewardFlyInDrawsOverEveryScreen) {
   const tl::GameObject* holder = tl::GameObject::Find("LobbyCanvas/Screens");
   ASSERT_NE(holder, nullptr);
-  const std::vector<std::string> overlays = {"CoinAnimation", "LoadingScreen", "MiniLoadingScreen"};
-  int firstOverlay = -1;
-  for (int i = 0; i < holder->transform()->childCount(); ++i) {
-    const std::string& name = holder->transform()->GetChild(i)->gameObject()->name();
-    const bool overlay = std::find(overlays.begin(), overlays.end(), name) != overlays.end();
-    if (overlay && firstOverlay < 0) firstOverlay = i;
-    if (!overlay && firstOverlay >= 0) ADD_FAILURE() << name << " draws over the overlays";
+  const int children = holder->transform()->childCount();
+  ASSERT_GT(children, 0);
+  EXPECT_EQ(holder->transform()->GetChild(children - 1)->gameObject()->name(), "CoinAnimation");
+}
+
+/// The name of the root canvas `object` draws on.
+std::string RootCanvasOf(const tl::GameObject* object) {
+  const tl::Transform* t = object->transform();
+  while (t->parent()) t = t->parent();
+  return t->gameObject()->GetComponent<tl::Canvas>() ? t->gameObject()->name() : "";
+}
+
+// A loading overlay opened during a run (the continue's mini store purchase, the way home from the
+// result) must cover the run's canvas, which the game scene adds after the lobby's, and the mini store;
+// the popups (a failed request's RETRY) stay above it.
+TEST_F(ShippedLobby, TheLoadingOverlaysDrawOverTheLobbyAndTheRunAndUnderThePopups) {
+  for (const auto& e : errors) ADD_FAILURE() << e;
+  std::ifstream in(fs::path(TL_SOURCE_DIR) / "content/resources/scenes/game.json");
+  const nlohmann::json game = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json runCanvas;
+  for (const auto& root : game["roots"]) {
+    if (root.value("name", "") == "RunCanvas") runCanvas = root;
   }
-  EXPECT_GE(firstOverlay, 0);
+  ASSERT_TRUE(runCanvas.is_object());
+  runCanvas.erase("children");  // its screens need the run; where the canvas sorts is the point
+  engine->scenes().RegisterScene("Game", 1, [runCanvas](tl::Scene& scene) {
+    tl::InstantiateScene({{"roots", {runCanvas}}}, scene);
+  });
+  engine->scenes().LoadScene("Game", tl::LoadSceneMode::Additive);
+  Frames(2);
+
+  ScreensManager* navigator = ScreensManager::instance;
+  ASSERT_NE(navigator, nullptr);
+  const Screen_Base* full = navigator->CheckAndGetScreen<Screen_Base>(ScreenName::LoadingScreen);
+  const Screen_Base* mini = navigator->CheckAndGetScreen<Screen_Base>(ScreenName::MiniLoadingScreen);
+  ASSERT_TRUE(full && mini) << "both overlays register with the navigator";
+  EXPECT_EQ(navigator->GetMiniOrFullLoadingShowing(), 2) << "the start-up loading shows";
+  EXPECT_TRUE(full->gameObject()->activeInHierarchy());
+
+  std::vector<std::string> order;
+  for (const tl::Canvas* canvas : tl::Canvas::RootCanvases()) order.push_back(canvas->gameObject()->name());
+  const auto at = [&order](const std::string& name) {
+    return static_cast<int>(std::find(order.begin(), order.end(), name) - order.begin());
+  };
+  const std::string overlays = RootCanvasOf(full->gameObject());
+  EXPECT_EQ(RootCanvasOf(mini->gameObject()), overlays);
+  ASSERT_LT(at(overlays), static_cast<int>(order.size()));
+  for (const char* below : {"LobbyCanvas", "RunCanvas", "MiniShopCanvas"}) {
+    ASSERT_LT(at(below), static_cast<int>(order.size())) << below;
+    EXPECT_LT(at(below), at(overlays)) << below << " draws over the loading overlays";
+  }
+  EXPECT_GT(at("PopupCanvas"), at(overlays)) << "the popups draw over the loading overlays";
+}
+
+/// The shipped lobby with the art of the build's baked content.
+class ShippedLobbyWithArt : public lobbytest::ShippedLobbyFixture {
+ protected:
+  void SetUp() override {
+    OpenEngine(renderer, "lobby/wiring-art-data");
+    baked = lobbytest::StartBakedContent(*engine);
+    LoadLobby(3);
+  }
+  tl::NullRenderer renderer;
+  bool baked = false;
+};
+
+// The screens that drift a tiled picture behind them get it from the content, not from code; a raw
+// image without a texture draws as a flat tint and its drift shows nothing.
+TEST_F(ShippedLobbyWithArt, EveryDriftingBackgroundShowsItsTiledPicture) {
+  if (!baked) GTEST_SKIP() << "the build has no baked content";
+  const std::vector<std::pair<ScreenName, std::function<tl::RawImage*(Screen_Base*)>>> screens = {
+      {ScreenName::ProfileScreen, [](Screen_Base* s) { return static_cast<ProfileScreen*>(s)->bg_img.Get(); }},
+      {ScreenName::RankingScreen, [](Screen_Base* s) { return static_cast<RankingScreen*>(s)->bg_img.Get(); }},
+  };
+  ScreensManager* navigator = ScreensManager::instance;
+  ASSERT_NE(navigator, nullptr);
+  for (const auto& [name, background] : screens) {
+    SCOPED_TRACE(std::string(ToString(name)));
+    Screen_Base* screen = navigator->CheckAndGetScreen<Screen_Base>(name);
+    ASSERT_NE(screen, nullptr);
+    tl::RawImage* bg = background(screen);
+    ASSERT_NE(bg, nullptr) << "bg_img is not wired";
+    screen->gameObject()->SetActive(true);  // its pictures load when it first shows
+    for (int i = 0; i < 120 && !bg->texture; ++i) Frames(1);
+    EXPECT_TRUE(bg->texture) << "no picture arrives for the background";
+    EXPECT_GT(bg->uvRect.w, 1.f) << "the picture is tiled across the screen";
+  }
 }
 
 TEST(MissingServiceHook, WarnsOnceNamingTheHookAndRunsItOnceSet) {
