@@ -120,6 +120,8 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "UPDATE runs SET state = 3, closed_at = ?2 WHERE game_id = ?1 AND state = 0",
     // CloseRun
     "UPDATE runs SET state = ?2, closed_at = ?3, score = ?4, reply = ?5 WHERE game_id = ?1 AND state = 0",
+    // RaiseLongestRide: written only when an accepted run rides longer than any before it
+    "UPDATE accounts SET longest_ride = ?2 WHERE id = ?1 AND longest_ride < ?2",
     // ChargeRun
     "UPDATE runs SET cans_charged = 1 WHERE game_id = ?1 AND cans_charged = 0 AND state = 0",
     // MissionStates
@@ -192,8 +194,8 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "SELECT opened_at, COUNT(*) FROM runs WHERE account_id = ?1 AND opened_at >= ?2 GROUP BY opened_at",
     // SetRunWindow
     "UPDATE accounts SET run_window = ?2 WHERE id = ?1",
-    // HasFinishedRun
-    "SELECT 1 FROM runs WHERE account_id = ?1 AND state = 1 AND closed_at - opened_at >= ?2 LIMIT 1",
+    // HasFinishedRun: the account keeps its longest accepted ride, so no run of it is searched
+    "SELECT 1 FROM accounts WHERE id = ?1 AND longest_ride >= ?2",
     // PaidReferralsSince
     "SELECT COUNT(*) FROM referrals WHERE referrer = ?1 AND bonus > 0 AND created_at >= ?2",
     // LatestOtpForDevice

@@ -43,6 +43,7 @@ enum class Stmt : int {
   OpenRunsOf,
   AbandonOpenRuns,
   CloseRun,
+  RaiseLongestRide,
   ChargeRun,
   MissionStates,
   MissionStatesOfPeriods,

@@ -266,8 +266,10 @@ class SqlTx final : public Tx {
     for (const SqlRow& r : Q(Stmt::OpenRunsOf, {accountId}).rows) Q(Stmt::AbandonOpenRuns, {r.Text(0), now});
   }
   bool CloseRun(const Run& r) override {
-    return Q(Stmt::CloseRun, {r.gameId, int64_t{static_cast<int>(r.state)}, r.closedAt, r.score, r.reply}).affected ==
-           1;
+    const bool closed =
+        Q(Stmt::CloseRun, {r.gameId, int64_t{static_cast<int>(r.state)}, r.closedAt, r.score, r.reply}).affected == 1;
+    if (closed && r.state == RunState::Accepted) Q(Stmt::RaiseLongestRide, {r.accountId, r.closedAt - r.openedAt});
+    return closed;
   }
   bool ChargeRun(const std::string& gameId) override { return Q(Stmt::ChargeRun, {gameId}).affected == 1; }
 
