@@ -56,16 +56,19 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "UPDATE accounts SET selected_character = ?2 WHERE id = ?1",
     // SetFcm
     "UPDATE accounts SET fcm = ?2 WHERE id = ?1",
-    // CreditRun: a run's coins, the bests it may raise and the end of onboarding, in one write
+    // CreditRun: a run's coins, the bests it may raise (the longest ride among them, for the
+    // referral check) and the end of onboarding, in one write
     "UPDATE accounts SET coins = coins + ?2, "
     "high_score = CASE WHEN ?3 > high_score THEN ?3 ELSE high_score END, "
     "longest_distance = CASE WHEN ?4 > longest_distance THEN ?4 ELSE longest_distance END, "
-    "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END WHERE id = ?1 AND coins + ?2 >= 0",
+    "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END, "
+    "longest_ride = CASE WHEN ?6 > longest_ride THEN ?6 ELSE longest_ride END WHERE id = ?1 AND coins + ?2 >= 0",
     // CreditRunBelowBest: the same for a run whose score does not beat the best. Naming high_score
     // in the SET would rewrite its index entry with every run.
     "UPDATE accounts SET coins = coins + ?2, "
     "longest_distance = CASE WHEN ?4 > longest_distance THEN ?4 ELSE longest_distance END, "
-    "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END "
+    "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END, "
+    "longest_ride = CASE WHEN ?6 > longest_ride THEN ?6 ELSE longest_ride END "
     "WHERE id = ?1 AND coins + ?2 >= 0 AND ?3 <= high_score",
     // SetReferredBy
     "UPDATE accounts SET referred_by = ?2 WHERE id = ?1 AND referred_by IS NULL",
@@ -120,8 +123,6 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "UPDATE runs SET state = 3, closed_at = ?2 WHERE game_id = ?1 AND state = 0",
     // CloseRun
     "UPDATE runs SET state = ?2, closed_at = ?3, score = ?4, reply = ?5 WHERE game_id = ?1 AND state = 0",
-    // RaiseLongestRide: written only when an accepted run rides longer than any before it
-    "UPDATE accounts SET longest_ride = ?2 WHERE id = ?1 AND longest_ride < ?2",
     // ChargeRun
     "UPDATE runs SET cans_charged = 1 WHERE game_id = ?1 AND cans_charged = 0 AND state = 0",
     // MissionStates

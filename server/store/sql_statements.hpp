@@ -43,7 +43,6 @@ enum class Stmt : int {
   OpenRunsOf,
   AbandonOpenRuns,
   CloseRun,
-  RaiseLongestRide,
   ChargeRun,
   MissionStates,
   MissionStatesOfPeriods,

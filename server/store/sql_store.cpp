@@ -32,6 +32,8 @@ namespace {
 
 using Params = std::vector<SqlValue>;
 
+constexpr int64_t kNoRide = -1;  // a credit that is no run's: the longest ride stays as it is
+
 SqlValue IdOrNull(int64_t id) { return id == 0 ? SqlValue{} : SqlValue{id}; }
 
 /// The account columns of a row, starting at column `at`.
@@ -187,14 +189,15 @@ class SqlTx final : public Tx {
   void SetSelectedCharacter(int64_t accountId, int64_t characterId) override {
     Q(Stmt::SetSelectedCharacter, {accountId, characterId});
   }
-  void SetOnboardingDone(int64_t accountId) override { CreditRun(accountId, 0, 0, 0, true); }
+  void SetOnboardingDone(int64_t accountId) override { CreditRun(accountId, 0, 0, 0, kNoRide, true); }
   void SetFcm(int64_t accountId, const std::string& fcm) override { Q(Stmt::SetFcm, {accountId, fcm}); }
   void RaiseBests(int64_t accountId, int64_t score, int64_t distance) override {
-    CreditRun(accountId, 0, score, distance, false);
+    CreditRun(accountId, 0, score, distance, kNoRide, false);
   }
-  bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, bool onboardingDone) override {
+  bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, int64_t rideSeconds,
+                 bool onboardingDone) override {
     const Stmt id = score > 0 ? Stmt::CreditRun : Stmt::CreditRunBelowBest;
-    return Q(id, {accountId, coins, score, distance, int64_t{onboardingDone}}).affected == 1;
+    return Q(id, {accountId, coins, score, distance, int64_t{onboardingDone}, rideSeconds}).affected == 1;
   }
   bool SetReferredBy(int64_t accountId, int64_t referrer) override {
     return Q(Stmt::SetReferredBy, {accountId, referrer}).affected == 1;
@@ -273,10 +276,8 @@ class SqlTx final : public Tx {
     for (const SqlRow& r : Q(Stmt::OpenRunsOf, {accountId}).rows) Q(Stmt::AbandonOpenRuns, {r.Text(0), now});
   }
   bool CloseRun(const Run& r) override {
-    const bool closed =
-        Q(Stmt::CloseRun, {r.gameId, int64_t{static_cast<int>(r.state)}, r.closedAt, r.score, r.reply}).affected == 1;
-    if (closed && r.state == RunState::Accepted) Q(Stmt::RaiseLongestRide, {r.accountId, r.closedAt - r.openedAt});
-    return closed;
+    return Q(Stmt::CloseRun, {r.gameId, int64_t{static_cast<int>(r.state)}, r.closedAt, r.score, r.reply}).affected ==
+           1;
   }
   bool ChargeRun(const std::string& gameId) override { return Q(Stmt::ChargeRun, {gameId}).affected == 1; }
 

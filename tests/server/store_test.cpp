@@ -337,8 +337,6 @@ TEST_P(StoreTest, AbuseCountersCountWithinTheirWindows) {
     EXPECT_EQ(tx.AccountById(guest)->runWindow, "");  // a new account has an empty window, not none
     tx.SetRunWindow(guest, "5:1");
     EXPECT_EQ(tx.AccountById(guest)->runWindow, "5:1");
-    EXPECT_TRUE(tx.HasFinishedRun(guest, 10));
-    EXPECT_FALSE(tx.HasFinishedRun(guest, 11));
     EXPECT_EQ(tx.PaidReferralsSince(guest, 0), 1);
     EXPECT_EQ(tx.PaidReferralsSince(guest, 501), 0);
     EXPECT_EQ(tx.LatestOtpForDevice("a@b.com", "tablet")->sends, 3);
@@ -456,10 +454,13 @@ TEST_P(StoreTest, AWriterThatReadsItsAccountHoldsItUntilItCommits) {
 TEST_P(StoreTest, ARunIsCreditedInOneWrite) {
   const int64_t id = NewAccount("dev", true, "", 100);
   Write([&](Tx& tx) {
-    EXPECT_TRUE(tx.CreditRun(id, 12, 900, 150, false));
-    EXPECT_TRUE(tx.CreditRun(id, 0, 500, 300, true));  // bests never fall, each on its own
-    EXPECT_TRUE(tx.CreditRun(id, 5, 0, 400, false));   // no score to raise the best by
-    EXPECT_FALSE(tx.CreditRun(id, -1000, 0, 0, false));
+    EXPECT_FALSE(tx.HasFinishedRun(id, 0));  // nothing credited yet
+    EXPECT_TRUE(tx.CreditRun(id, 12, 900, 150, 30, false));
+    EXPECT_TRUE(tx.CreditRun(id, 0, 500, 300, 10, true));  // bests never fall, each on its own
+    EXPECT_TRUE(tx.CreditRun(id, 5, 0, 400, 20, false));   // no score to raise the best by
+    EXPECT_FALSE(tx.CreditRun(id, -1000, 0, 0, 90, false));
+    EXPECT_TRUE(tx.HasFinishedRun(id, 30));
+    EXPECT_FALSE(tx.HasFinishedRun(id, 31));  // the refused credit's ride does not count
   });
   const Account a = Read(id);
   EXPECT_EQ(a.coins, 117);
