@@ -194,7 +194,8 @@ Reply UpdateScore(Call& call) {
   // The account was read in this transaction (and locked where writers run side by side), so its
   // best is current: a score that does not beat it is not written.
   const int64_t newBest = result->score > call.account.highScore ? result->score : 0;
-  call.tx.CreditRun(call.account.id, result->coins, newBest, result->distance, *onboarding == "Y");
+  call.tx.CreditRun(call.account.id, result->coins, newBest, result->distance, call.now - run->openedAt,
+                    *onboarding == "Y");
   const int oldLevel = ComputeXp(rules, character->xp).level;
   character->xp += result->xp;
   character->energy = std::max(0, character->energy - rules.energyPerRun);

@@ -19,6 +19,9 @@ class SqlRow {
   explicit SqlRow(std::vector<SqlValue> columns) : columns(std::move(columns)) {}
   bool IsNull(std::size_t i) const { return i >= columns.size() || columns[i].index() == 0; }
   std::string Text(std::size_t i) const;
+  /// The column as text, moved out of the row (which is left without it): a reader that reads each
+  /// column once makes no second copy of its strings.
+  std::string Take(std::size_t i);
   int64_t Int(std::size_t i) const;
 
  private:

@@ -56,16 +56,19 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "UPDATE accounts SET selected_character = ?2 WHERE id = ?1",
     // SetFcm
     "UPDATE accounts SET fcm = ?2 WHERE id = ?1",
-    // CreditRun: a run's coins, the bests it may raise and the end of onboarding, in one write
+    // CreditRun: a run's coins, the bests it may raise (the longest ride among them, for the
+    // referral check) and the end of onboarding, in one write
     "UPDATE accounts SET coins = coins + ?2, "
     "high_score = CASE WHEN ?3 > high_score THEN ?3 ELSE high_score END, "
     "longest_distance = CASE WHEN ?4 > longest_distance THEN ?4 ELSE longest_distance END, "
-    "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END WHERE id = ?1 AND coins + ?2 >= 0",
+    "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END, "
+    "longest_ride = CASE WHEN ?6 > longest_ride THEN ?6 ELSE longest_ride END WHERE id = ?1 AND coins + ?2 >= 0",
     // CreditRunBelowBest: the same for a run whose score does not beat the best. Naming high_score
     // in the SET would rewrite its index entry with every run.
     "UPDATE accounts SET coins = coins + ?2, "
     "longest_distance = CASE WHEN ?4 > longest_distance THEN ?4 ELSE longest_distance END, "
-    "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END "
+    "onboarding_done = CASE WHEN ?5 = 1 THEN 1 ELSE onboarding_done END, "
+    "longest_ride = CASE WHEN ?6 > longest_ride THEN ?6 ELSE longest_ride END "
     "WHERE id = ?1 AND coins + ?2 >= 0 AND ?3 <= high_score",
     // SetReferredBy
     "UPDATE accounts SET referred_by = ?2 WHERE id = ?1 AND referred_by IS NULL",
@@ -192,8 +195,8 @@ constexpr std::array<std::string_view, static_cast<int>(Stmt::Count)> kStatement
     "SELECT opened_at, COUNT(*) FROM runs WHERE account_id = ?1 AND opened_at >= ?2 GROUP BY opened_at",
     // SetRunWindow
     "UPDATE accounts SET run_window = ?2 WHERE id = ?1",
-    // HasFinishedRun
-    "SELECT 1 FROM runs WHERE account_id = ?1 AND state = 1 AND closed_at - opened_at >= ?2 LIMIT 1",
+    // HasFinishedRun: the account keeps its longest accepted ride, so no run of it is searched
+    "SELECT 1 FROM accounts WHERE id = ?1 AND longest_ride >= ?2",
     // PaidReferralsSince
     "SELECT COUNT(*) FROM referrals WHERE referrer = ?1 AND bonus > 0 AND created_at >= ?2",
     // LatestOtpForDevice

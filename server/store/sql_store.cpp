@@ -12,6 +12,13 @@ std::string SqlRow::Text(std::size_t i) const {
   return {};
 }
 
+std::string SqlRow::Take(std::size_t i) {
+  if (i < columns.size()) {
+    if (auto* s = std::get_if<std::string>(&columns[i])) return std::move(*s);
+  }
+  return Text(i);
+}
+
 int64_t SqlRow::Int(std::size_t i) const {
   if (i >= columns.size()) return 0;
   if (const auto* n = std::get_if<int64_t>(&columns[i])) return *n;
@@ -25,35 +32,37 @@ namespace {
 
 using Params = std::vector<SqlValue>;
 
+constexpr int64_t kNoRide = -1;  // a credit that is no run's: the longest ride stays as it is
+
 SqlValue IdOrNull(int64_t id) { return id == 0 ? SqlValue{} : SqlValue{id}; }
 
 /// The account columns of a row, starting at column `at`.
-Account ReadAccountAt(const SqlRow& r, std::size_t at) {
+Account ReadAccountAt(SqlRow& r, std::size_t at) {
   Account a;
   a.id = r.Int(at + 0);
-  a.aid = r.Text(at + 1);
-  a.email = r.Text(at + 2);
-  a.deviceId = r.Text(at + 3);
+  a.aid = r.Take(at + 1);
+  a.email = r.Take(at + 2);
+  a.deviceId = r.Take(at + 3);
   a.guest = r.Int(at + 4) != 0;
-  a.nickname = r.Text(at + 5);
-  a.age = r.Text(at + 6);
+  a.nickname = r.Take(at + 5);
+  a.age = r.Take(at + 6);
   a.coins = r.Int(at + 7);
   a.cans = r.Int(at + 8);
   a.selectedCharacter = r.Int(at + 9);
   a.nicknameChangedAt = r.Int(at + 10);
-  a.referralCode = r.Text(at + 11);
+  a.referralCode = r.Take(at + 11);
   a.referredBy = r.Int(at + 12);
-  a.referralTransId = r.Text(at + 13);
-  a.fcm = r.Text(at + 14);
+  a.referralTransId = r.Take(at + 13);
+  a.fcm = r.Take(at + 14);
   a.onboardingDone = r.Int(at + 15) != 0;
   a.highScore = r.Int(at + 16);
   a.longestDistance = r.Int(at + 17);
   a.createdAt = r.Int(at + 18);
-  if (!r.IsNull(at + 19)) a.runWindow = r.Text(at + 19);
+  if (!r.IsNull(at + 19)) a.runWindow = r.Take(at + 19);
   return a;
 }
 
-Account ReadAccount(const SqlRow& r) { return ReadAccountAt(r, 0); }
+Account ReadAccount(SqlRow& r) { return ReadAccountAt(r, 0); }
 
 Otp ReadOtp(const SqlRow& r) {
   Otp o;
@@ -74,20 +83,20 @@ Otp ReadOtp(const SqlRow& r) {
 }
 
 /// The character columns of a row, starting at column `at`.
-Character ReadCharacterAt(const SqlRow& r, std::size_t at) {
+Character ReadCharacterAt(SqlRow& r, std::size_t at) {
   Character c;
   c.id = r.Int(at + 0);
   c.accountId = r.Int(at + 1);
-  c.unitId = r.Text(at + 2);
+  c.unitId = r.Take(at + 2);
   c.unitType = static_cast<int>(r.Int(at + 3));
-  c.templateKey = r.Text(at + 4);
+  c.templateKey = r.Take(at + 4);
   c.xp = r.Int(at + 5);
   c.energy = static_cast<int>(r.Int(at + 6));
   c.damage = static_cast<int>(r.Int(at + 7));
   return c;
 }
 
-Character ReadCharacter(const SqlRow& r) { return ReadCharacterAt(r, 0); }
+Character ReadCharacter(SqlRow& r) { return ReadCharacterAt(r, 0); }
 
 constexpr std::size_t kRunColumns = 10;
 
@@ -102,9 +111,9 @@ ShortLink ReadShortLink(const SqlRow& r) {
   return l;
 }
 
-Run ReadRun(const SqlRow& r) {
+Run ReadRun(SqlRow& r) {
   Run run;
-  run.gameId = r.Text(0);
+  run.gameId = r.Take(0);
   run.accountId = r.Int(1);
   run.characterId = r.Int(2);
   run.openedAt = r.Int(3);
@@ -113,18 +122,18 @@ Run ReadRun(const SqlRow& r) {
   run.dedValue = static_cast<int>(r.Int(6));
   run.cansCharged = r.Int(7) != 0;
   run.score = r.Int(8);
-  run.reply = r.Text(9);
+  run.reply = r.Take(9);
   return run;
 }
 
-MissionState ReadMission(const SqlRow& r) {
+MissionState ReadMission(SqlRow& r) {
   MissionState m;
   m.accountId = r.Int(0);
-  m.period = r.Text(1);
+  m.period = r.Take(1);
   m.missionId = static_cast<int>(r.Int(2));
-  m.progress = r.Text(3);
+  m.progress = r.Take(3);
   m.status = static_cast<MissionStatus>(r.Int(4));
-  m.transId = r.Text(5);
+  m.transId = r.Take(5);
   return m;
 }
 
@@ -180,14 +189,15 @@ class SqlTx final : public Tx {
   void SetSelectedCharacter(int64_t accountId, int64_t characterId) override {
     Q(Stmt::SetSelectedCharacter, {accountId, characterId});
   }
-  void SetOnboardingDone(int64_t accountId) override { CreditRun(accountId, 0, 0, 0, true); }
+  void SetOnboardingDone(int64_t accountId) override { CreditRun(accountId, 0, 0, 0, kNoRide, true); }
   void SetFcm(int64_t accountId, const std::string& fcm) override { Q(Stmt::SetFcm, {accountId, fcm}); }
   void RaiseBests(int64_t accountId, int64_t score, int64_t distance) override {
-    CreditRun(accountId, 0, score, distance, false);
+    CreditRun(accountId, 0, score, distance, kNoRide, false);
   }
-  bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, bool onboardingDone) override {
+  bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, int64_t rideSeconds,
+                 bool onboardingDone) override {
     const Stmt id = score > 0 ? Stmt::CreditRun : Stmt::CreditRunBelowBest;
-    return Q(id, {accountId, coins, score, distance, int64_t{onboardingDone}}).affected == 1;
+    return Q(id, {accountId, coins, score, distance, int64_t{onboardingDone}, rideSeconds}).affected == 1;
   }
   bool SetReferredBy(int64_t accountId, int64_t referrer) override {
     return Q(Stmt::SetReferredBy, {accountId, referrer}).affected == 1;
@@ -209,9 +219,9 @@ class SqlTx final : public Tx {
   std::optional<SessionAccount> LiveSessionAccount(const std::string& tokenHash, int64_t now,
                                                    bool lockAccount) override {
     const Stmt id = lockAccount && rowLocks ? Stmt::SessionAccountForUpdate : Stmt::SessionAccount;
-    return One(id, {tokenHash, now}, [&](const SqlRow& r) {
+    return One(id, {tokenHash, now}, [&](SqlRow& r) {
       Account account = ReadAccountAt(r, 4);
-      Session session{tokenHash, account.id, r.Text(0), static_cast<TokenKind>(r.Int(1)), r.Int(2), r.Int(3)};
+      Session session{tokenHash, account.id, r.Take(0), static_cast<TokenKind>(r.Int(1)), r.Int(2), r.Int(3)};
       return SessionAccount{std::move(session), std::move(account)};
     });
   }
@@ -255,7 +265,7 @@ class SqlTx final : public Tx {
   }
   std::optional<Run> RunById(const std::string& gameId) override { return One(Stmt::RunById, {gameId}, ReadRun); }
   std::optional<RunCharacter> RunWithCharacter(const std::string& gameId) override {
-    return One(Stmt::RunWithCharacter, {gameId}, [](const SqlRow& r) {
+    return One(Stmt::RunWithCharacter, {gameId}, [](SqlRow& r) {
       RunCharacter out{ReadRun(r), std::nullopt};
       if (!r.IsNull(kRunColumns)) out.character = ReadCharacterAt(r, kRunColumns);
       return out;
@@ -282,7 +292,7 @@ class SqlTx final : public Tx {
       for (std::size_t i = from; i < from + kPerRead; ++i) {
         params.push_back(i < periods.size() ? SqlValue{periods[i]} : SqlValue{});  // NULL matches no period
       }
-      for (const SqlRow& r : Q(Stmt::MissionStatesOfPeriods, params).rows) out.push_back(ReadMission(r));
+      for (SqlRow& r : Q(Stmt::MissionStatesOfPeriods, params).rows) out.push_back(ReadMission(r));
     }
     return out;
   }
@@ -429,15 +439,15 @@ class SqlTx final : public Tx {
     return r.rows.empty() ? 0 : r.rows[0].Int(0);
   }
   template <typename Read>
-  auto One(Stmt id, const Params& params, Read read) -> std::optional<decltype(read(std::declval<SqlRow>()))> {
-    const SqlResult r = Q(id, params);
+  auto One(Stmt id, const Params& params, Read read) -> std::optional<decltype(read(std::declval<SqlRow&>()))> {
+    SqlResult r = Q(id, params);
     if (r.rows.empty()) return std::nullopt;
     return read(r.rows[0]);
   }
   template <typename Read>
-  auto All(Stmt id, const Params& params, Read read) -> std::vector<decltype(read(std::declval<SqlRow>()))> {
-    std::vector<decltype(read(std::declval<SqlRow>()))> out;
-    for (const SqlRow& r : Q(id, params).rows) out.push_back(read(r));
+  auto All(Stmt id, const Params& params, Read read) -> std::vector<decltype(read(std::declval<SqlRow&>()))> {
+    std::vector<decltype(read(std::declval<SqlRow&>()))> out;
+    for (SqlRow& r : Q(id, params).rows) out.push_back(read(r));
     return out;
   }
 

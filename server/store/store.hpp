@@ -160,10 +160,12 @@ class Tx {
   virtual void SetOnboardingDone(int64_t accountId) = 0;
   virtual void SetFcm(int64_t accountId, const std::string& fcm) = 0;
   virtual void RaiseBests(int64_t accountId, int64_t score, int64_t distance) = 0;
-  /// Credits an accepted run in one write: its coins, the bests it raises, and the end of the
-  /// onboarding when `onboardingDone`. False when the balance would fall below zero. A `score` of
-  /// 0 (a run that does not beat the best) leaves the high score and its index untouched.
-  virtual bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, bool onboardingDone) = 0;
+  /// Credits an accepted run in one write: its coins, the bests it raises (the longest ride, in
+  /// seconds from its opening to its result, among them), and the end of the onboarding when
+  /// `onboardingDone`. False when the balance would fall below zero. A `score` of 0 (a run that
+  /// does not beat the best) leaves the high score and its index untouched.
+  virtual bool CreditRun(int64_t accountId, int64_t coins, int64_t score, int64_t distance, int64_t rideSeconds,
+                         bool onboardingDone) = 0;
   /// Records who referred the account; false when it already has a referrer.
   virtual bool SetReferredBy(int64_t accountId, int64_t referrer) = 0;
   virtual void SetReferralTransId(int64_t accountId, const std::string& transId) = 0;
@@ -248,7 +250,7 @@ class Tx {
   virtual std::vector<std::pair<int64_t, int64_t>> RunOpensBySecond(int64_t accountId, int64_t since) = 0;
   /// Stores the account's run window (`Account::runWindow`).
   virtual void SetRunWindow(int64_t accountId, const std::string& window) = 0;
-  /// Whether a result of the account was accepted for a run that lasted at least `minSeconds`.
+  /// Whether the account was credited for a run that lasted at least `minSeconds` (`CreditRun`).
   virtual bool HasFinishedRun(int64_t accountId, int64_t minSeconds) = 0;
   /// Referrals of `referrer` that earned a bonus, made at or after `since`.
   virtual int64_t PaidReferralsSince(int64_t referrer, int64_t since) = 0;

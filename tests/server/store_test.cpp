@@ -1,4 +1,5 @@
 // One suite for both stores: SQLite in a temporary folder and PostgreSQL on the test cluster.
+#include "server/store/migration.hpp"
 #include "server/store/postgres/postgres_connection.hpp"
 #include "server/store/postgres/postgres_store.hpp"
 #include "server/store/sqlite/sqlite_connection.hpp"
@@ -336,8 +337,6 @@ TEST_P(StoreTest, AbuseCountersCountWithinTheirWindows) {
     EXPECT_EQ(tx.AccountById(guest)->runWindow, "");  // a new account has an empty window, not none
     tx.SetRunWindow(guest, "5:1");
     EXPECT_EQ(tx.AccountById(guest)->runWindow, "5:1");
-    EXPECT_TRUE(tx.HasFinishedRun(guest, 10));
-    EXPECT_FALSE(tx.HasFinishedRun(guest, 11));
     EXPECT_EQ(tx.PaidReferralsSince(guest, 0), 1);
     EXPECT_EQ(tx.PaidReferralsSince(guest, 501), 0);
     EXPECT_EQ(tx.LatestOtpForDevice("a@b.com", "tablet")->sends, 3);
@@ -455,10 +454,13 @@ TEST_P(StoreTest, AWriterThatReadsItsAccountHoldsItUntilItCommits) {
 TEST_P(StoreTest, ARunIsCreditedInOneWrite) {
   const int64_t id = NewAccount("dev", true, "", 100);
   Write([&](Tx& tx) {
-    EXPECT_TRUE(tx.CreditRun(id, 12, 900, 150, false));
-    EXPECT_TRUE(tx.CreditRun(id, 0, 500, 300, true));  // bests never fall, each on its own
-    EXPECT_TRUE(tx.CreditRun(id, 5, 0, 400, false));   // no score to raise the best by
-    EXPECT_FALSE(tx.CreditRun(id, -1000, 0, 0, false));
+    EXPECT_FALSE(tx.HasFinishedRun(id, 0));  // nothing credited yet
+    EXPECT_TRUE(tx.CreditRun(id, 12, 900, 150, 30, false));
+    EXPECT_TRUE(tx.CreditRun(id, 0, 500, 300, 10, true));  // bests never fall, each on its own
+    EXPECT_TRUE(tx.CreditRun(id, 5, 0, 400, 20, false));   // no score to raise the best by
+    EXPECT_FALSE(tx.CreditRun(id, -1000, 0, 0, 90, false));
+    EXPECT_TRUE(tx.HasFinishedRun(id, 30));
+    EXPECT_FALSE(tx.HasFinishedRun(id, 31));  // the refused credit's ride does not count
   });
   const Account a = Read(id);
   EXPECT_EQ(a.coins, 117);
@@ -516,6 +518,73 @@ TEST_P(StoreTest, ASchemaNewerThanTheServerKnowsIsRefused) {
   raw.reset();
   EXPECT_FALSE(Open(error));
   EXPECT_NE(error.find("newer than this server knows"), std::string::npos) << error;
+}
+
+// A database written by the previous server (runs indexed by account, a rowid under runs and
+// sessions) migrates in place when the new one starts: every row stays readable, and each account's
+// longest accepted ride, now kept on the account, comes from the runs it already had.
+TEST_P(StoreTest, ADatabaseOfThePreviousSchemaMigratesWithItsRows) {
+  constexpr int64_t kPreviousVersion = 4;
+  store.reset();
+  std::string error;
+  std::unique_ptr<PostgresDatabase> previous;
+  std::unique_ptr<SqlConnection> raw;
+  const auto file = dir.Path() / "previous.db";
+  if (GetParam() == "postgres") {
+    previous = PostgresDatabase::Create(error);
+    ASSERT_TRUE(previous) << error;
+    raw = PostgresConnection::Open(previous->Url(), error);
+  } else {
+    raw = SqliteConnection::Open(file.string(), error);
+  }
+  ASSERT_TRUE(raw) << error;
+  const auto& all = GetParam() == "postgres" ? PostgresMigrations() : SqliteMigrations();
+  std::vector<Migration> steps;
+  for (const Migration& m : all) {
+    if (m.version <= kPreviousVersion) steps.push_back(m);
+  }
+  ASSERT_TRUE(ApplyMigrations(*raw, steps, GetParam() == "postgres" ? "BEGIN" : "BEGIN IMMEDIATE", error)) << error;
+  for (const char* sql : {
+           "INSERT INTO accounts (id, aid, device_id, guest, coins, cans, referral_code, referral_trans_id, created_at, "
+           "run_window) VALUES (1, 'aid-rider', 'dev-rider', 1, 50, 2, 'CODE1', 'trans-1', 0, ''), "
+           "(2, 'aid-new', 'dev-new', 1, 10, 2, 'CODE2', 'trans-2', 0, NULL)",
+           "INSERT INTO characters (id, account_id, unit_id, unit_type, template_key, xp, energy, damage) VALUES "
+           "(7, 1, '101', 1, 'surfer_kai', 40, 90, 10), (8, 2, '101', 1, 'surfer_kai', 0, 100, 0)",
+           "INSERT INTO runs (game_id, account_id, character_id, opened_at, closed_at, state, ded_value, score, reply) "
+           "VALUES ('long', 1, 7, 100, 130, 1, 1, 700, '{\"status\":\"S\"}'), "
+           "('short', 1, 7, 200, 205, 1, 1, 900, ''), ('refused', 1, 7, 300, 900, 2, 1, 0, ''), "
+           "('pending', 2, 8, 400, 0, 0, 1, 0, '')",
+           "INSERT INTO sessions (token_hash, account_id, device_id, kind, created_at, expires_at) VALUES "
+           "('hash-rider', 1, 'dev-rider', 1, 0, 10000)",
+       }) {
+    ASSERT_EQ(raw->Exec(sql).status, SqlStatus::Ok) << sql;
+  }
+  raw.reset();
+
+  store = GetParam() == "postgres" ? OpenPostgresStore(previous->Url(), error) : OpenSqliteStore(file.string(), error);
+  ASSERT_TRUE(store) << error;
+  Write([&](Tx& tx) {
+    const auto found = tx.LiveSessionAccount("hash-rider", 500, true);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->account.aid, "aid-rider");
+    EXPECT_EQ(found->account.coins, 50);
+    const auto run = tx.RunWithCharacter("long");
+    ASSERT_TRUE(run && run->character);
+    EXPECT_EQ(run->run.state, RunState::Accepted);
+    EXPECT_EQ(run->run.score, 700);
+    EXPECT_EQ(run->run.reply, "{\"status\":\"S\"}");
+    EXPECT_EQ(run->character->xp, 40);
+    // The ride that counts is the longest accepted one: a refused run's length does not.
+    EXPECT_TRUE(tx.HasFinishedRun(1, 30));
+    EXPECT_FALSE(tx.HasFinishedRun(1, 31));
+    EXPECT_FALSE(tx.HasFinishedRun(2, 0));
+    EXPECT_EQ(tx.TournamentScore(1, 0, 1000), 900);
+    using Opens = std::vector<std::pair<int64_t, int64_t>>;
+    EXPECT_EQ(tx.RunOpensBySecond(1, 150), (Opens{{200, 1}, {300, 1}}));
+    tx.AbandonOpenRuns(2, 450);
+    EXPECT_EQ(tx.RunById("pending")->state, RunState::Abandoned);
+    EXPECT_TRUE(tx.InsertRun(MakeRun("next", 2, 8)));
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values("sqlite", "postgres"),

@@ -160,6 +160,13 @@ CREATE INDEX short_links_account ON short_links (account_id, created_at);
 ALTER TABLE accounts ADD COLUMN run_window TEXT;
 DROP INDEX runs_account_opened;
 )sql"},
+      // The longest accepted ride, kept on the account for the referral check, as on SQLite
+      // (where no index of runs by account is kept any more).
+      {5, "runs_by_time", R"sql(
+ALTER TABLE accounts ADD COLUMN longest_ride BIGINT NOT NULL DEFAULT -1;
+UPDATE accounts SET longest_ride = COALESCE(
+  (SELECT MAX(closed_at - opened_at) FROM runs WHERE runs.account_id = accounts.id AND runs.state = 1), -1);
+)sql"},
   };
   return kMigrations;
 }

@@ -160,6 +160,53 @@ CREATE INDEX short_links_account ON short_links (account_id, created_at);
 ALTER TABLE accounts ADD COLUMN run_window TEXT;
 DROP INDEX runs_account_opened;
 )sql"},
+      // A run upload wrote an entry into the index of runs by account and state for every run,
+      // each on the account's own page of that index: one page per account per commit. The open
+      // runs and the accepted ones by closing time now have small partial indexes, appended at
+      // their ends; the longest accepted ride is kept on the account for the referral check. Runs
+      // and sessions are stored in their key's tree (no rowid), so a lookup by token is one search.
+      {5, "runs_by_time", R"sql(
+ALTER TABLE accounts ADD COLUMN longest_ride INTEGER NOT NULL DEFAULT -1;
+UPDATE accounts SET longest_ride = COALESCE(
+  (SELECT MAX(closed_at - opened_at) FROM runs WHERE runs.account_id = accounts.id AND runs.state = 1), -1);
+
+CREATE TABLE runs_keyed (
+  game_id TEXT PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  character_id INTEGER NOT NULL REFERENCES characters(id) ON DELETE CASCADE,
+  opened_at INTEGER NOT NULL,
+  closed_at INTEGER NOT NULL DEFAULT 0,
+  state INTEGER NOT NULL,
+  ded_value INTEGER NOT NULL,
+  cans_charged INTEGER NOT NULL DEFAULT 0,
+  score INTEGER NOT NULL DEFAULT 0,
+  reply TEXT NOT NULL DEFAULT ''
+) WITHOUT ROWID;
+INSERT INTO runs_keyed (game_id, account_id, character_id, opened_at, closed_at, state, ded_value, cans_charged,
+                        score, reply)
+  SELECT game_id, account_id, character_id, opened_at, closed_at, state, ded_value, cans_charged, score, reply
+  FROM runs;
+DROP TABLE runs;
+ALTER TABLE runs_keyed RENAME TO runs;
+CREATE INDEX runs_open ON runs (account_id) WHERE state = 0;
+CREATE INDEX runs_accepted_closed ON runs (closed_at) WHERE state = 1;
+CREATE INDEX runs_opened ON runs (opened_at);
+
+CREATE TABLE sessions_keyed (
+  token_hash TEXT PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  device_id TEXT NOT NULL,
+  kind INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  revoked INTEGER NOT NULL DEFAULT 0
+) WITHOUT ROWID;
+INSERT INTO sessions_keyed (token_hash, account_id, device_id, kind, created_at, expires_at, revoked)
+  SELECT token_hash, account_id, device_id, kind, created_at, expires_at, revoked FROM sessions;
+DROP TABLE sessions;
+ALTER TABLE sessions_keyed RENAME TO sessions;
+CREATE INDEX sessions_account ON sessions (account_id, revoked);
+)sql"},
   };
   return kMigrations;
 }
