@@ -35,6 +35,7 @@ Transform* GameObject::ReplaceTransform(std::unique_ptr<Transform> replacement) 
   }
   t->children_ = std::move(old->children_);
   for (Transform* c : t->children_) c->parent_ = t;
+  Transform::NoteHierarchyChanged();
   t->awoken_ = old->awoken_;
   t->live_ = old->live_;
   t->started_ = old->started_;

@@ -91,6 +91,7 @@ void Scene::DestroyNow(GameObject* object) {
       objects_.erase(found);
       doomed->transform()->children_.clear();
       doomed->transform()->parent_ = nullptr;
+      Transform::NoteHierarchyChanged();
     }
   }
 }

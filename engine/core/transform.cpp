@@ -195,6 +195,7 @@ void Transform::DetachFromParent() {
   auto& sib = parent_->children_;
   sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   parent_ = nullptr;
+  NoteHierarchyChanged();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -210,6 +211,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (from != to) from->MoveHierarchyTo(gameObject(), *to);
     parent_ = newParent;
     newParent->children_.push_back(this);
+    NoteHierarchyChanged();
   }
   if (worldPositionStays) {
     SetPosition(worldPos);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "engine/core/component.hpp"
 
 namespace tl {
+
+class RectTransform;
 
 /// Position, rotation and scale of a game object, local to its parent, with the ordered children.
 /// Every object has exactly one; UI objects have the `RectTransform` subclass.
@@ -73,10 +76,22 @@ class Transform : public Component {
   /// Copies the local placement of another transform (used when a transform is replaced).
   virtual void CopyPlacementFrom(const Transform& other);
 
+  /// This transform as a UI rectangle, or null for a plain one: the UI asks this of every object
+  /// it lays out and draws each frame, where a `dynamic_cast` cost more than the layout itself.
+  virtual RectTransform* AsRectTransform() { return nullptr; }
+  virtual const RectTransform* AsRectTransform() const { return nullptr; }
+
+  /// Grows whenever some transform gets another parent (or none): what is worked out from an
+  /// object's ancestors can be kept while this stays the same. Main thread only.
+  static std::uint64_t hierarchyVersion() { return hierarchyVersion_; }
+
  private:
   friend class GameObject;
   friend class Scene;
   void DetachFromParent();
+  static void NoteHierarchyChanged() { ++hierarchyVersion_; }
+
+  static inline std::uint64_t hierarchyVersion_ = 1;
 
   glm::vec3 localPosition_{0.f};
   glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};

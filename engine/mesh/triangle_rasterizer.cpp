@@ -28,6 +28,18 @@ int LastSample(float highest, int count) {
   return static_cast<int>(std::floor(std::clamp(highest - 0.5f + kMargin, -1.f, static_cast<float>(count - 1))));
 }
 
+// Ceiling and floor of a value between -1 and a few thousand: a truncation and one compare give
+// what the library's rounding gives, which without SSE4.1 must take care of every float and cost
+// a large part of each row's setup.
+inline int CeilNear(float v) {
+  const int t = static_cast<int>(v);
+  return t + (v > static_cast<float>(t));
+}
+inline int FloorNear(float v) {
+  const int t = static_cast<int>(v);
+  return t - (v < static_cast<float>(t));
+}
+
 inline std::uint32_t Byte(float v) {
   return static_cast<std::uint32_t>(static_cast<int>(std::min(std::max(v, 0.f), 1.f) * 255.f + 0.5f));
 }
@@ -234,6 +246,7 @@ void TriangleRasterizer::DrawRows(const std::array<glm::vec3, 3>& screen, const 
   const bool opaqueColours = colour[0].a >= 1.f && colour[1].a >= 1.f && colour[2].a >= 1.f;
   // Weights may dip this far below 0 on a shared edge and still count, so neighbours leave no gap.
   constexpr float kEdge = -1e-5f;
+  const float outsideLo = static_cast<float>(x0 - 1), outsideHi = static_cast<float>(x1 + 1);
 
   // Every weight, and so the depth and the colour, is an affine function a + b·i + c·j of the
   // sample (i, j): per row only the constant term moves, and along a row one step is one addition.
@@ -269,13 +282,15 @@ void TriangleRasterizer::DrawRows(const std::array<glm::vec3, 3>& screen, const 
     // from where each weight crosses zero, so the empty parts of the bounding box cost nothing.
     const float a1 = a1At0 + c1 * j, a2 = a2At0 + c2 * j, a0 = 1.f - a1 - a2;
     const float start[3] = {a0, a1, a2};
-    float lo = static_cast<float>(x0), hi = static_cast<float>(x1);
+    int lo = x0, hi = x1;
     bool empty = false;
     for (int k = 0; k < 3; ++k) {
+      // Where the weight crosses the edge, kept just outside the box so it converts cheaply.
+      const float cross = std::clamp((kEdge - start[k]) * perStep[k], outsideLo, outsideHi);
       if (step[k] > 0.f) {
-        lo = std::max(lo, std::ceil((kEdge - start[k]) * perStep[k]));
+        lo = std::max(lo, CeilNear(cross));
       } else if (step[k] < 0.f) {
-        hi = std::min(hi, std::floor((kEdge - start[k]) * perStep[k]));
+        hi = std::min(hi, FloorNear(cross));
       } else if (start[k] < kEdge) {
         empty = true;
       }
@@ -283,8 +298,8 @@ void TriangleRasterizer::DrawRows(const std::array<glm::vec3, 3>& screen, const 
     if (empty || lo > hi) continue;
     std::uint32_t* row = colour_.data() + static_cast<std::size_t>(j) * samplesW_;
     float* zrow = depth_.data() + static_cast<std::size_t>(j) * samplesW_;
-    int i = static_cast<int>(lo);
-    const int end = static_cast<int>(hi);
+    int i = lo;
+    const int end = hi;
     rowFirst_[static_cast<std::size_t>(j)] = std::min(rowFirst_[static_cast<std::size_t>(j)], i);
     rowLast_[static_cast<std::size_t>(j)] = std::max(rowLast_[static_cast<std::size_t>(j)], end);
 #if defined(__SSE2__)

@@ -32,7 +32,7 @@ void Canvas::Awake() {
   engine.EnsureModule<UiRenderSystem>();
 }
 
-RectTransform* Canvas::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Canvas::rectTransform() const { return transform()->AsRectTransform(); }
 
 bool Canvas::isRootCanvas() const {
   for (Transform* t = transform()->parent(); t; t = t->parent()) {
@@ -96,7 +96,7 @@ void DrawNode(Transform* t, Renderer& renderer, float alpha) {
     }
   }
   const bool clips = Mask::ClipsChildren(*go);
-  auto* rt = dynamic_cast<RectTransform*>(t);
+  RectTransform* rt = t->AsRectTransform();
   if (clips && rt) renderer.PushClip(RectTransformUtility::ScreenRect(*rt));
   for (Transform* child : std::vector<Transform*>(t->children())) DrawNode(child, renderer, alpha);
   if (clips && rt) renderer.PopClip();
@@ -113,7 +113,7 @@ void RaycastNode(Transform* t, glm::vec2 screen, bool raycasts, GameObject*& top
     }
   }
   if (Mask::ClipsChildren(*go)) {
-    auto* rt = dynamic_cast<RectTransform*>(t);
+    RectTransform* rt = t->AsRectTransform();
     if (rt && !RectTransformUtility::RectangleContainsScreenPoint(*rt, screen)) return;
   }
   for (Transform* child : t->children()) RaycastNode(child, screen, raycasts, top);

@@ -28,7 +28,7 @@ void UiMesh::AddQuad(glm::vec2 min, glm::vec2 max, const Color& color, const Rec
   indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
-RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Graphic::rectTransform() const { return transform()->AsRectTransform(); }
 
 void Graphic::CrossFadeColor(const Color& target, float duration) {
   fadeFrom_ = tint();

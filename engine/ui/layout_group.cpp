@@ -5,12 +5,12 @@
 
 namespace tl {
 
-RectTransform* LayoutGroup::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* LayoutGroup::rectTransform() const { return transform()->AsRectTransform(); }
 
 void LayoutGroup::CollectChildren() {
   children_.clear();
   for (Transform* t : transform()->children()) {
-    auto* rt = dynamic_cast<RectTransform*>(t);
+    RectTransform* rt = t->AsRectTransform();
     GameObject* go = t->gameObject();
     if (!rt || !go->activeInHierarchy() || go->IsDestroying()) continue;
     bool ignored = false;

@@ -21,7 +21,7 @@ void RectTransform::Describe(FieldSet<RectTransform>& f) {
     f.Custom(
         name,
         [member, resetsMove](RectTransform& t, const json& j, std::string&) {
-          t.*member = j.get<glm::vec2>();
+          SetShape(t.*member, j.get<glm::vec2>());
           if (resetsMove) t.lastSynced_ = glm::vec2(t.localPosition());
           return true;
         },
@@ -39,6 +39,7 @@ void RectTransform::Describe(FieldSet<RectTransform>& f) {
       "offsetMin",
       [](RectTransform& t, const json& j, std::string&) {
         t.pendingOffsetMin_ = j.get<glm::vec2>();
+        NoteRectChanged();
         return true;
       },
       [](const RectTransform& t) { return json(t.offsetMin()); });
@@ -46,9 +47,16 @@ void RectTransform::Describe(FieldSet<RectTransform>& f) {
       "offsetMax",
       [](RectTransform& t, const json& j, std::string&) {
         t.pendingOffsetMax_ = j.get<glm::vec2>();
+        NoteRectChanged();
         return true;
       },
       [](const RectTransform& t) { return json(t.offsetMax()); });
+}
+
+void RectTransform::SetShape(glm::vec2& field, glm::vec2 value) {
+  if (field == value) return;
+  field = value;
+  NoteRectChanged();
 }
 
 void RectTransform::Settle() const {
@@ -62,12 +70,14 @@ void RectTransform::Settle() const {
     sizeDelta_ -= offset;
     anchoredPosition_ += offset * (glm::vec2(1.f) - pivot_);
     pendingOffsetMin_.reset();
+    NoteRectChanged();
   }
   if (pendingOffsetMax_) {
     const glm::vec2 offset = *pendingOffsetMax_ - (anchoredPosition_ + sizeDelta_ * (glm::vec2(1.f) - pivot_));
     sizeDelta_ += offset;
     anchoredPosition_ += offset * pivot_;
     pendingOffsetMax_.reset();
+    NoteRectChanged();
   }
 }
 
@@ -93,26 +103,26 @@ glm::vec2 RectTransform::offsetMax() const {
 
 void RectTransform::SetAnchorMin(glm::vec2 v) {
   Settle();
-  anchorMin_ = v;
+  SetShape(anchorMin_, v);
   SyncTree();
 }
 
 void RectTransform::SetAnchorMax(glm::vec2 v) {
   Settle();
-  anchorMax_ = v;
+  SetShape(anchorMax_, v);
   SyncTree();
 }
 
 void RectTransform::SetAnchors(glm::vec2 min, glm::vec2 max) {
   Settle();
-  anchorMin_ = min;
-  anchorMax_ = max;
+  SetShape(anchorMin_, min);
+  SetShape(anchorMax_, max);
   SyncTree();
 }
 
 void RectTransform::SetPivot(glm::vec2 v) {
   Settle();
-  pivot_ = v;
+  SetShape(pivot_, v);
   SyncTree();
 }
 
@@ -124,19 +134,21 @@ void RectTransform::SetAnchoredPosition(glm::vec2 v) {
 
 void RectTransform::SetSizeDelta(glm::vec2 v) {
   Settle();
-  sizeDelta_ = v;
+  SetShape(sizeDelta_, v);
   SyncTree();
 }
 
 void RectTransform::SetOffsetMin(glm::vec2 v) {
   Settle();
   pendingOffsetMin_ = v;
+  NoteRectChanged();
   SyncTree();
 }
 
 void RectTransform::SetOffsetMax(glm::vec2 v) {
   Settle();
   pendingOffsetMax_ = v;
+  NoteRectChanged();
   SyncTree();
 }
 
@@ -144,21 +156,30 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   Settle();
   const int i = static_cast<int>(axis);
   const float parentSize = parentRect() ? parentRect()->size()[i] : 0.f;
-  sizeDelta_[i] = size - parentSize * (anchorMax_[i] - anchorMin_[i]);
+  glm::vec2 sized = sizeDelta_;
+  sized[i] = size - parentSize * (anchorMax_[i] - anchorMin_[i]);
+  SetShape(sizeDelta_, sized);
   SyncTree();
 }
 
 std::optional<Rect> RectTransform::parentRect() const {
-  if (const auto* p = dynamic_cast<const RectTransform*>(parent())) return p->rect();
+  const Transform* p = parent();
+  if (const RectTransform* rt = p ? p->AsRectTransform() : nullptr) return rt->rect();
   return std::nullopt;
 }
 
 Rect RectTransform::rect() const {
   Settle();
+  if (keptRectVersion_ == rectVersion_ && keptHierarchyVersion_ == hierarchyVersion()) return keptRect_;
   glm::vec2 size = sizeDelta_;
   if (auto pr = parentRect()) size += (anchorMax_ - anchorMin_) * pr->size();
   const glm::vec2 origin = -pivot_ * size;
-  return {origin.x, origin.y, size.x, size.y};
+  keptRect_ = {origin.x, origin.y, size.x, size.y};
+  // Asking the parent may have settled its pending offsets, which changes the version: this
+  // answer already takes them in.
+  keptRectVersion_ = rectVersion_;
+  keptHierarchyVersion_ = hierarchyVersion();
+  return keptRect_;
 }
 
 std::array<glm::vec3, 4> RectTransform::GetLocalCorners() const {
@@ -187,18 +208,19 @@ void RectTransform::SyncSelf() {
 void RectTransform::SyncTree() {
   SyncSelf();
   for (Transform* child : children()) {
-    if (auto* rt = dynamic_cast<RectTransform*>(child)) rt->SyncTree();
+    if (RectTransform* rt = child->AsRectTransform()) rt->SyncTree();
   }
 }
 
 void RectTransform::SyncChain() {
-  if (auto* p = dynamic_cast<RectTransform*>(parent())) p->SyncChain();
+  if (RectTransform* p = parent() ? parent()->AsRectTransform() : nullptr) p->SyncChain();
   SyncSelf();
 }
 
 void RectTransform::CopyPlacementFrom(const Transform& other) {
   Transform::CopyPlacementFrom(other);
-  if (const auto* rt = dynamic_cast<const RectTransform*>(&other)) {
+  if (const RectTransform* rt = other.AsRectTransform()) {
+    NoteRectChanged();
     anchorMin_ = rt->anchorMin_;
     anchorMax_ = rt->anchorMax_;
     pivot_ = rt->pivot_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include <glm/vec2.hpp>
@@ -76,6 +77,8 @@ class RectTransform : public Transform {
   void SyncChain();
 
   void CopyPlacementFrom(const Transform& other) override;
+  RectTransform* AsRectTransform() override { return this; }
+  const RectTransform* AsRectTransform() const override { return this; }
 
   static void Describe(FieldSet<RectTransform>& f);
 
@@ -83,6 +86,10 @@ class RectTransform : public Transform {
   /// Takes in moves made through the plain transform and offsets read from a document.
   void Settle() const;
   void SyncSelf();
+  /// Every rectangle may differ from what was kept: one of them changed its anchors, pivot or size.
+  static void NoteRectChanged() { ++rectVersion_; }
+  /// Sets a stored value that the rectangles depend on, telling them when it changes.
+  static void SetShape(glm::vec2& field, glm::vec2 value);
 
   glm::vec2 anchorMin_{0.5f, 0.5f};
   glm::vec2 anchorMax_{0.5f, 0.5f};
@@ -91,6 +98,13 @@ class RectTransform : public Transform {
   mutable glm::vec2 sizeDelta_{100.f, 100.f};
   mutable glm::vec2 lastSynced_{0.f};  // the local x, y this object last wrote
   mutable std::optional<glm::vec2> pendingOffsetMin_, pendingOffsetMax_;
+
+  // `rect()` as last worked out, good while neither any rectangle's shape nor the hierarchy has
+  // changed since: layout and drawing ask for each rectangle many times a frame, and each answer
+  // otherwise walks up to the root.
+  static inline std::uint64_t rectVersion_ = 1;
+  mutable Rect keptRect_;
+  mutable std::uint64_t keptRectVersion_ = 0, keptHierarchyVersion_ = 0;
 };
 
 }  // namespace tl

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/prefab/component_registry.hpp"
 #include "ui_test_util.hpp"
@@ -183,6 +184,41 @@ TEST_F(RectTransformPlacement, DocumentFieldsGiveTheSameRectWhateverTheirOrder) 
   EXPECT_EQ(rects[0], rects[1]);
   ExpectNear(corners[0], {210, 220}, "forward");
   ExpectNear(corners[1], {210, 220}, "reversed");
+}
+
+// Rectangles are kept between reads: each change above a rectangle that was read must still reach it.
+TEST_F(RectTransformPlacement, AStretchedRectFollowsEveryChangeAboveItAfterItWasRead) {
+  Canvas* canvas = MakeCanvas();
+  RectTransform* top = MakeRect("Top", RectOf(canvas), {0, 0}, {400, 200});
+  RectTransform* other = MakeRect("Other", RectOf(canvas), {0, 0}, {1000, 100});
+  RectTransform* middle = MakeRect("Middle", top, {0, 0}, {-20, -20}, {0, 0}, {1, 1});
+  RectTransform* leaf = MakeRect("Leaf", middle, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+  const ComponentType* type = ComponentRegistry::Instance().Find("RectTransform");
+  ASSERT_NE(type, nullptr);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    glm::vec2 leafSize;
+  };
+  const Step steps[] = {
+      {"as made", [] {}, {380, 180}},
+      {"the top resized", [&] { top->SetSizeDelta({600, 400}); }, {580, 380}},
+      {"the top's edge moved", [&] { top->SetOffsetMin(top->offsetMin() + glm::vec2(100, 0)); }, {480, 380}},
+      {"the top's size read from a document",
+       [&] {
+         NullResolver resolver;
+         std::string error;
+         ASSERT_TRUE(type->FindField("sizeDelta")->read(*top, json::array({300, 300}), resolver, error)) << error;
+       },
+       {280, 280}},
+      {"the middle's anchors narrowed", [&] { middle->SetAnchors({0, 0}, {0.5f, 1}); }, {130, 280}},
+      {"the middle moved under another parent", [&] { middle->transform()->SetParent(other, false); }, {480, 80}},
+      {"the other parent's placement copied from the top", [&] { other->CopyPlacementFrom(*top); }, {130, 280}},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    ExpectNear(leaf->rect().size(), step.leafSize, step.what);
+  }
 }
 
 }  // namespace
