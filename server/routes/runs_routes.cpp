@@ -1,4 +1,5 @@
 // Runs: opening a run, paying its continue, and taking its result exactly once.
+#include "server/http/json_writer.hpp"
 #include "server/http/route_table.hpp"
 #include "server/routes/mission_book.hpp"
 #include "server/routes/views.hpp"
@@ -23,6 +24,7 @@ constexpr std::size_t kMaxMissionsText = 16 * 1024;
 constexpr std::size_t kMaxFieldText = 1024 * 1024;  // read whole, so an oversized field can be named
 constexpr int64_t kMaxRideSeconds = 6 * 3600;
 constexpr int64_t kRunRateWindowSeconds = 60;
+constexpr std::size_t kEarnedBytes = 160;  // the keys and numbers of a run's earnings
 
 // A run's token: the time in microseconds, then random bytes (32 hex characters in all). Tokens
 // made one after another sort one after another, so a new run lands at the end of the runs' key
@@ -208,8 +210,7 @@ std::any PrepareScore(const Form& form, const ServerContext&) {
   }
   Reply& r = in.reply = Done("Run saved.");
   r["relaunch"] = "N";
-  r["r_scr"] = {{"xp_level", nullptr}, {"c_xp", nullptr},   {"t_xp", nullptr},   {"p_p", nullptr},
-                {"d_xp", nullptr},     {"energy", nullptr}, {"damage", nullptr}, {"xp_add", in.result->xp}};
+  r["r_scr"] = nullptr;
   return in;
 }
 
@@ -257,14 +258,17 @@ Reply UpdateScore(Call& call) {
   const XpProgress xp = ComputeXp(rules, character->xp);
   Reply r = std::move(in.reply);
   if (xp.level > oldLevel) r["msg"] = "Level up!";
-  Reply& earned = r["r_scr"];
-  earned["xp_level"] = xp.level;
-  earned["c_xp"] = xp.inLevel;
-  earned["t_xp"] = xp.levelSpan;
-  earned["p_p"] = xp.percent;
-  earned["d_xp"] = xp.text;
-  earned["energy"] = character->energy;
-  earned["damage"] = character->damage;
+  // Written straight as text: this answer is serialised inside the transaction, to be stored.
+  JsonWriter earned(kEarnedBytes);
+  earned.Field("xp_level", xp.level)
+      .Field("c_xp", xp.inLevel)
+      .Field("t_xp", xp.levelSpan)
+      .Field("p_p", xp.percent)
+      .Field("d_xp", xp.text)
+      .Field("energy", character->energy)
+      .Field("damage", character->damage)
+      .Field("xp_add", result.xp);
+  r["r_scr"] = earned.Finish();
   run->state = RunState::Accepted;
   run->closedAt = call.now;
   run->score = result.score;
