@@ -1,5 +1,4 @@
 // Runs: opening a run, paying its continue, and taking its result exactly once.
-#include "server/http/json_writer.hpp"
 #include "server/http/route_table.hpp"
 #include "server/routes/mission_book.hpp"
 #include "server/routes/views.hpp"
@@ -260,11 +259,7 @@ Reply UpdateScore(Call& call) {
   if (xp.level > oldLevel) r["msg"] = "Level up!";
   // Written straight as text: this answer is serialised inside the transaction, to be stored.
   JsonWriter earned(kEarnedBytes);
-  earned.Field("xp_level", xp.level)
-      .Field("c_xp", xp.inLevel)
-      .Field("t_xp", xp.levelSpan)
-      .Field("p_p", xp.percent)
-      .Field("d_xp", xp.text)
+  WriteXp(earned, xp)
       .Field("energy", character->energy)
       .Field("damage", character->damage)
       .Field("xp_add", result.xp);
