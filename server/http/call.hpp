@@ -7,6 +7,7 @@
 #include "server/rules/rules.hpp"
 #include "server/store/store.hpp"
 
+#include <any>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,7 +56,14 @@ struct Call {
   using LaterRead = std::function<std::optional<std::function<Reply()>>(Call& later, bool mayWrite)>;
   std::vector<std::pair<std::string, LaterRead>> readAfterCommit;
 
+  /// What the route's preparer made of the request before the transaction (see `Preparer`).
+  std::any* prepared = nullptr;
+
   const Rules& rules() const { return server.rules; }
+  template <typename T>
+  T& Prepared() {
+    return std::any_cast<T&>(*prepared);
+  }
 };
 
 using Handler = Reply (*)(Call&);

@@ -412,14 +412,16 @@ GameServer::Outcome GameServer::Handle(const std::string& endpoint, const Form& 
   std::vector<std::pair<std::string, Call::LaterRead>> readAfterCommit;
   int64_t callNow = 0;
   Account callAccount;
-  // Hashed before the transaction: nothing that needs no data runs inside it.
+  // Hashed and prepared before the transaction: nothing that needs no data runs inside it.
   const std::string tokenHash = needsToken ? Sha256Hex(token) : std::string();
+  std::any prepared = route->prepare ? route->prepare(form, *context) : std::any();
   const TxMode mode = route->write ? TxMode::Write : (needsToken || route->readsData) ? TxMode::Read : TxMode::NoData;
   const StoreError error = store.Run(mode, [&](Tx& tx) {
     Call call{form, tx, *context};
     call.now = clock.Now();
     call.deviceId = *deviceId;
     call.remoteAddress = remoteAddress;
+    call.prepared = &prepared;
     if (needsToken) {
       call.tokenHash = tokenHash;
       // A writer locks the account as it reads it, so it sees balances no other request is changing.

@@ -2,6 +2,7 @@
 
 #include "server/http/call.hpp"
 
+#include <any>
 #include <string>
 #include <unordered_map>
 
@@ -15,11 +16,18 @@ enum class Access {
   OpenOrSession,  // before a session, or within one: a token, when sent, must be a live session of this device
 };
 
+/// Work a route does before its transaction, on the request's own thread: whatever needs no stored
+/// state (reading and checking the form, parsing JSON, drawing random ids, the fixed part of the
+/// reply), so that the one writer spends its time on statements. The handler takes the result from
+/// `Call::Prepared`; it still decides in its own order, so every refusal stays where it was.
+using Preparer = std::any (*)(const Form& form, const ServerContext& server);
+
 struct Route {
   Access access = Access::Session;
   bool write = true;  // runs in a write transaction
   Handler handler = nullptr;
   bool readsData = true;  // false: an open route that touches no data runs without a transaction
+  Preparer prepare = nullptr;
 };
 
 /// Endpoint name -> route. Filled once at start, read-only while serving.

@@ -23,6 +23,7 @@ constexpr std::size_t kMaxMissionsText = 16 * 1024;
 constexpr std::size_t kMaxFieldText = 1024 * 1024;  // read whole, so an oversized field can be named
 constexpr int64_t kMaxRideSeconds = 6 * 3600;
 constexpr int64_t kRunRateWindowSeconds = 60;
+constexpr std::size_t kEarnedBytes = 160;  // the keys and numbers of a run's earnings
 
 // A run's token: the time in microseconds, then random bytes (32 hex characters in all). Tokens
 // made one after another sort one after another, so a new run lands at the end of the runs' key
@@ -47,11 +48,36 @@ int Stamina(const Rules& rules, const Character& c) {
   return it == t->attr.end() ? 0 : it->second;
 }
 
+// get_surf's fields, its run token and the reply's fixed part, made before the transaction.
+struct SurfRequest {
+  std::optional<std::string> unitId;
+  std::optional<int64_t> unitType;
+  std::string gameToken;  // empty when the random source failed
+  Reply reply;            // every key in its place; those read in the transaction still null
+};
+
+std::any PrepareSurf(const Form& form, const ServerContext& server) {
+  SurfRequest in;
+  in.unitId = form.Text("unit_id", kMaxUnitId);
+  in.unitType = form.Int("unit_type", 0, 99);
+  if (!in.unitId || !in.unitType) return in;
+  in.gameToken = NewGameToken();
+  Reply& r = in.reply = Done("Surf's up!");
+  r["game_token"] = in.gameToken;
+  r["ded_value"] = server.rules.continueCans;
+  r["h_score"] = nullptr;
+  r["l_dist"] = nullptr;
+  r["e_t"] = nullptr;
+  r["c_energy"] = server.rules.spawnEnergy ? 1 : 0;
+  r["missions"] = nullptr;  // read once the run is committed, beside the writer rather than inside it
+  r["coin_balance"] = nullptr;
+  return in;
+}
+
 Reply GetSurf(Call& call) {
-  const auto unitId = call.form.Text("unit_id", kMaxUnitId);
-  const auto unitType = call.form.Int("unit_type", 0, 99);
-  if (!unitId || !unitType) return Failed("Invalid request");
-  const auto character = call.tx.CharacterByUnit(call.account.id, *unitId, static_cast<int>(*unitType));
+  auto& in = call.Prepared<SurfRequest>();
+  if (!in.unitId || !in.unitType) return Failed("Invalid request");
+  const auto character = call.tx.CharacterByUnit(call.account.id, *in.unitId, static_cast<int>(*in.unitType));
   if (!character) return Refused("You don't own this surfer.");
   if (character->energy <= 0) return Refused("ENERGIZE your Surfer/select different Surfer");
   if (character->damage >= 100) return Refused("Kindly REPAIR your Surf Board to Surf");
@@ -71,12 +97,11 @@ Reply GetSurf(Call& call) {
   if (window->OpenedSince(windowStart) >= rules.maxRunsPerMinute) {
     return Refused("You are surfing too fast. Please wait a moment and try again.");
   }
-  const std::string gameToken = NewGameToken();
-  if (gameToken.empty()) return Failed("The server is busy. Please try again.");
+  if (in.gameToken.empty()) return Failed("The server is busy. Please try again.");
   // A new run ends any run of the account still open: only one result can be pending at a time.
   call.tx.AbandonOpenRuns(call.account.id, call.now);
   Run run;
-  run.gameId = gameToken;
+  run.gameId = in.gameToken;
   run.accountId = call.account.id;
   run.characterId = character->id;
   run.openedAt = call.now;
@@ -85,14 +110,10 @@ Reply GetSurf(Call& call) {
   window->Open(call.now);
   call.tx.SetRunWindow(call.account.id, window->Text());
 
-  Reply r = Done("Surf's up!");
-  r["game_token"] = gameToken;
-  r["ded_value"] = rules.continueCans;
+  Reply r = std::move(in.reply);
   r["h_score"] = call.account.highScore;
   r["l_dist"] = call.account.longestDistance;
   r["e_t"] = EligibleSeconds(Stamina(rules, *character), character->energy);
-  r["c_energy"] = rules.spawnEnergy ? 1 : 0;
-  r["missions"] = nullptr;  // read once the run is committed, beside the writer rather than inside it
   call.readAfterCommit.emplace_back("missions", [](Call& later, bool mayWrite) {
     return mayWrite ? std::optional(MissionListsLater(later)) : KnownMissionListsLater(later);
   });
@@ -157,16 +178,48 @@ bool Plausible(const Rules& rules, const RunResult& r, const Run& run, int64_t n
          r.score <= int64_t{rules.maxScorePerSecond} * t;
 }
 
+// update_score's fields, read, bounded and parsed before the transaction. Whether and how the
+// result is refused is still decided in the transaction, in the order the client has always seen.
+struct ScoreUpload {
+  std::optional<std::string> gameId;
+  bool tooLarge = false;
+  std::optional<RunResult> result;  // nothing: absent, too large or malformed
+  bool fieldsValid = false;         // the missions report and onboarding flag are readable
+  bool onboarding = false;
+  json missions;  // the run's mission report when it is an object
+  Reply reply;    // an accepted run's answer, every key in its place; what the run earns still null
+};
+
+std::any PrepareScore(const Form& form, const ServerContext&) {
+  ScoreUpload in;
+  in.gameId = form.Text("game_id", kMaxGameId);
+  const auto resultText = form.Text("result", kMaxFieldText);
+  const auto missionsText = form.OptionalText("missions", kMaxFieldText);
+  const auto onboarding = form.OptionalText("onboarding", 1);
+  in.tooLarge = (resultText && resultText->size() > kMaxResultText) ||
+                (missionsText && missionsText->size() > kMaxMissionsText);
+  if (in.tooLarge) return in;
+  if (resultText) in.result = ParseResult(*resultText);
+  in.fieldsValid = missionsText && onboarding;
+  if (!in.result || !in.fieldsValid) return in;
+  in.onboarding = *onboarding == "Y";
+  if (!missionsText->empty()) {
+    json report = json::parse(*missionsText, nullptr, false);
+    if (report.is_object()) in.missions = std::move(report);
+  }
+  Reply& r = in.reply = Done("Run saved.");
+  r["relaunch"] = "N";
+  r["r_scr"] = nullptr;
+  return in;
+}
+
 Reply UpdateScore(Call& call) {
   // Every answer about a result is final ("S"): the game deletes a pending result the server has
   // answered, and an error would have it send the same unacceptable result at every login.
-  const auto gameId = call.form.Text("game_id", kMaxGameId);
-  auto found = gameId ? call.tx.RunWithCharacter(*gameId) : std::nullopt;
+  auto& in = call.Prepared<ScoreUpload>();
+  auto found = in.gameId ? call.tx.RunWithCharacter(*in.gameId) : std::nullopt;
   if (!found || found->run.accountId != call.account.id) return Refused("This run is not known.");
   Run* run = &found->run;
-  const auto resultText = call.form.Text("result", kMaxFieldText);
-  const auto missionsText = call.form.OptionalText("missions", kMaxFieldText);
-  const auto onboarding = call.form.OptionalText("onboarding", 1);
   if (run->state == RunState::Accepted) {
     // A repeat of a result already taken: the same answer, nothing credited again.
     json stored = json::parse(run->reply, nullptr, false);
@@ -181,40 +234,39 @@ Reply UpdateScore(Call& call) {
     call.tx.CloseRun(*run);
     return Refused(msg);
   };
-  if ((resultText && resultText->size() > kMaxResultText) || (missionsText && missionsText->size() > kMaxMissionsText)) {
-    return reject("This run's result is too large to be accepted.");
-  }
-  const auto result = resultText ? ParseResult(*resultText) : std::nullopt;
-  if (!result || !missionsText || !onboarding || !Plausible(rules, *result, *run, call.now)) {
+  if (in.tooLarge) return reject("This run's result is too large to be accepted.");
+  if (!in.result || !in.fieldsValid || !Plausible(rules, *in.result, *run, call.now)) {
     return reject("This run's result could not be accepted.");
   }
+  const RunResult& result = *in.result;
   auto& character = found->character;
   if (!character) return Refused("This run is not known.");
 
   // The account was read in this transaction (and locked where writers run side by side), so its
   // best is current: a score that does not beat it is not written.
-  const int64_t newBest = result->score > call.account.highScore ? result->score : 0;
-  call.tx.CreditRun(call.account.id, result->coins, newBest, result->distance, call.now - run->openedAt,
-                    *onboarding == "Y");
+  const int64_t newBest = result.score > call.account.highScore ? result.score : 0;
+  call.tx.CreditRun(call.account.id, result.coins, newBest, result.distance, call.now - run->openedAt,
+                    in.onboarding);
   const int oldLevel = ComputeXp(rules, character->xp).level;
-  character->xp += result->xp;
+  character->xp += result.xp;
   character->energy = std::max(0, character->energy - rules.energyPerRun);
-  character->damage = static_cast<int>(std::min<int64_t>(100, character->damage + rules.damagePerRun * result->damage));
+  character->damage = static_cast<int>(std::min<int64_t>(100, character->damage + rules.damagePerRun * result.damage));
   call.tx.UpdateCharacter(*character);
-  if (!missionsText->empty()) {
-    const json report = json::parse(*missionsText, nullptr, false);
-    if (report.is_object()) ApplyRunMissions(call, report, {result->rideTime, result->distance});
-  }
+  if (in.missions.is_object()) ApplyRunMissions(call, in.missions, {result.rideTime, result.distance});
 
   const XpProgress xp = ComputeXp(rules, character->xp);
-  Reply r = Done(xp.level > oldLevel ? "Level up!" : "Run saved.");
-  r["relaunch"] = "N";
-  r["r_scr"] = {{"xp_level", xp.level}, {"c_xp", xp.inLevel},          {"t_xp", xp.levelSpan},
-                {"p_p", xp.percent},    {"d_xp", xp.text},             {"energy", character->energy},
-                {"damage", character->damage}, {"xp_add", result->xp}};
+  Reply r = std::move(in.reply);
+  if (xp.level > oldLevel) r["msg"] = "Level up!";
+  // Written straight as text: this answer is serialised inside the transaction, to be stored.
+  JsonWriter earned(kEarnedBytes);
+  WriteXp(earned, xp)
+      .Field("energy", character->energy)
+      .Field("damage", character->damage)
+      .Field("xp_add", result.xp);
+  r["r_scr"] = earned.Finish();
   run->state = RunState::Accepted;
   run->closedAt = call.now;
-  run->score = result->score;
+  run->score = result.score;
   run->reply = ToBody(r);
   if (!call.tx.CloseRun(*run)) {
     call.tx.Discard();
@@ -226,9 +278,9 @@ Reply UpdateScore(Call& call) {
 }  // namespace
 
 void AddRunRoutes(RouteTable& table) {
-  table.Add("get_surf", {Access::Session, true, GetSurf});
+  table.Add("get_surf", {Access::Session, true, GetSurf, true, PrepareSurf});
   table.Add("energy_can_deduct", {Access::Session, true, EnergyCanDeduct});
-  table.Add("update_score", {Access::Session, true, UpdateScore});
+  table.Add("update_score", {Access::Session, true, UpdateScore, true, PrepareScore});
 }
 
 }  // namespace tls

@@ -32,6 +32,14 @@ int Attr(const CharacterTemplate& t, const char* key) {
 
 }  // namespace
 
+JsonWriter& WriteXp(JsonWriter& w, const XpProgress& xp) {
+  return w.Field("xp_level", xp.level)
+      .Field("c_xp", xp.inLevel)
+      .Field("t_xp", xp.levelSpan)
+      .Field("p_p", xp.percent)
+      .Field("d_xp", xp.text);
+}
+
 Reply CharDetails(const Rules& rules, const Character& c) {
   static const CharacterTemplate kUnknown{};
   const CharacterTemplate* found = rules.FindCharacter(c.templateKey);
@@ -43,12 +51,8 @@ Reply CharDetails(const Rules& rules, const Character& c) {
       .Field("pic_url", t.picUrl)
       .Field("unit_type", c.unitType)
       .Field("unit_id", c.unitId)
-      .Field("gender", t.gender)
-      .Field("xp_level", xp.level)
-      .Field("c_xp", xp.inLevel)
-      .Field("t_xp", xp.levelSpan)
-      .Field("p_p", xp.percent)
-      .Field("d_xp", xp.text)
+      .Field("gender", t.gender);
+  WriteXp(r, xp)
       .Field("rarity", t.rarity)
       .Field("char_name", t.charName);
   for (const char* key : kLookKeys) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "server/http/call.hpp"
+#include "server/http/json_writer.hpp"
+#include "server/rules/progression.hpp"
 
 namespace tls {
 
@@ -8,6 +10,8 @@ namespace tls {
 
 /// The full character record (every key, in the game's order), as text to send (`RawJson`).
 Reply CharDetails(const Rules& rules, const Character& character);
+/// A character's experience as the game reads it: level, XP within it, its span, percent and text.
+JsonWriter& WriteXp(JsonWriter& w, const XpProgress& xp);
 /// One entry of the owned-character list.
 Reply OwnedChar(const Rules& rules, const Character& character);
 /// The selected character of the call's account (the first owned one when none is selected).

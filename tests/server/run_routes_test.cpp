@@ -3,6 +3,7 @@
 #include "tests/server/test_server.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 namespace tls::test {
 namespace {
@@ -36,6 +37,60 @@ TEST(RunRoutes, GetSurfOpensARunWithTheGamesKeys) {
   }
   EXPECT_EQ(mission["t_param"]["Collectables"]["types"]["1"]["count"], 100);
   EXPECT_NE(Call(server, p, "get_surf", {{"unit_id", "201"}, {"unit_type", "2"}})["response_code"], 1);
+}
+
+// A reply as sent, keys in the order the server wrote them.
+nlohmann::ordered_json OrderedCall(TestServer& server, const Player& p, const std::string& endpoint, Fields fields) {
+  fields.insert({{"aid", p.aid}, {"email_id", ""}, {"app_ver", "1"}, {"device_id", p.device}, {"platform", "1"}});
+  const httplib::Params params(fields.begin(), fields.end());
+  const auto [status, body] = server.PostRaw("/" + endpoint, httplib::detail::params_to_query_str(params), p.token);
+  EXPECT_EQ(status, 200);
+  return nlohmann::ordered_json::parse(body, nullptr, false);
+}
+
+std::vector<std::string> KeysWithValues(const nlohmann::ordered_json& reply) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : reply.items()) {
+    EXPECT_FALSE(value.is_null()) << key;
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+TEST(RunRoutes, RunRepliesKeepTheirKeysInOrderWithEveryValueFilled) {
+  // Parts of these replies are made before the transaction and filled in inside it.
+  TestServer server;
+  const Player p = NewGuest(server, "phone");
+  const std::vector<std::string> done = {"status", "msg", "response_code"};
+  const std::vector<std::string> shared = {"app_config", "user_settings"};
+  const auto with = [&](std::vector<std::string> own) {
+    own.insert(own.begin(), done.begin(), done.end());
+    own.insert(own.end(), shared.begin(), shared.end());
+    return own;
+  };
+  struct Upload {
+    int64_t xp;
+    const char* msg;
+    int level;
+    int64_t inLevel;
+  };
+  // 30 xp stays within the first level (100); 200 more crosses it.
+  for (const Upload& u : {Upload{30, "Run saved.", 1, 30}, Upload{200, "Level up!", 2, 130}}) {
+    const auto surf = OrderedCall(server, p, "get_surf", {{"unit_id", "101"}, {"unit_type", "1"}});
+    ASSERT_EQ(surf["response_code"], 1) << surf.dump();
+    EXPECT_EQ(KeysWithValues(surf), with({"game_token", "ded_value", "h_score", "l_dist", "e_t", "c_energy", "missions",
+                                          "coin_balance"}));
+    server.Clock().Advance(120);
+    const auto r = OrderedCall(server, p, "update_score",
+                               {{"game_id", surf["game_token"]}, {"result", Result(1000, 10, 100, 500, 1, u.xp)}});
+    EXPECT_EQ(r["msg"], u.msg);
+    EXPECT_EQ(KeysWithValues(r), with({"relaunch", "r_scr"}));
+    EXPECT_EQ(KeysWithValues(r["r_scr"]), (std::vector<std::string>{"xp_level", "c_xp", "t_xp", "p_p", "d_xp", "energy",
+                                                                     "damage", "xp_add"}));
+    EXPECT_EQ(r["r_scr"]["xp_level"], u.level);
+    EXPECT_EQ(r["r_scr"]["c_xp"], u.inLevel);
+    EXPECT_EQ(r["r_scr"]["xp_add"], u.xp);
+  }
 }
 
 TEST(RunRoutes, GetSurfShowsTheStoredMissionStatesAndStartsThoseOfANewDay) {
