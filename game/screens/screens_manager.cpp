@@ -20,6 +20,13 @@ namespace {
 bool IsLoadingScreen(ScreenName name) {
   return name == ScreenName::LoadingScreen || name == ScreenName::MiniLoadingScreen;
 }
+
+/// The object at `path` among the scene's roots, or null with a warning naming `field` and what is lost.
+tl::GameObject* FindWired(const char* field, const std::string& path, const char* lost) {
+  tl::GameObject* object = tl::GameObject::Find(path);
+  if (!object) tl::Log::Warn("ScreensManager::", field, " \"", path, "\" names no object: ", lost);
+  return object;
+}
 }  // namespace
 
 void ScreensManager::Describe(tl::FieldSet<ScreensManager>& f) {
@@ -27,6 +34,7 @@ void ScreensManager::Describe(tl::FieldSet<ScreensManager>& f) {
       .Field("overlaysHolderPath", &ScreensManager::overlaysHolderPath)
       .Ref("mainMenuCGrp", &ScreensManager::mainMenuCGrp)
       .Ref("crossFadeLoader", &ScreensManager::crossFadeLoader)
+      .Field("crossFadeLoaderPath", &ScreensManager::crossFadeLoaderPath)
       .Field("waitTillScreenChange", &ScreensManager::waitTillScreenChange)
       .Field("startSessionFlow", &ScreensManager::startSessionFlow);
 }
@@ -38,10 +46,14 @@ void ScreensManager::Awake() {
   isLoadingOpened_ = false;
   if (tl::GameObject* holder = screensHolder.Get()) holder->SetActive(true);
   if (!overlaysHolderPath.empty()) {
-    if (tl::GameObject* holder = tl::GameObject::Find(overlaysHolderPath)) {
+    if (tl::GameObject* holder = FindWired("overlaysHolderPath", overlaysHolderPath, "no loading overlay can show")) {
       holder->SetActive(true);
-    } else {
-      tl::Log::Warn("ScreensManager::overlaysHolderPath \"", overlaysHolderPath, "\" names no object: no loading overlay can show");
+    }
+  }
+  if (!crossFadeLoader && !crossFadeLoaderPath.empty()) {
+    if (tl::GameObject* fade = FindWired("crossFadeLoaderPath", crossFadeLoaderPath, "no screen change fades")) {
+      crossFadeLoader = fade->GetComponent<CrossFadeLoading>();
+      if (!crossFadeLoader) tl::Log::Warn("ScreensManager::crossFadeLoaderPath \"", crossFadeLoaderPath, "\" has no CrossFadeLoading: no screen change fades");
     }
   }
   ShowLoading(false, "");

@@ -69,6 +69,11 @@ class ScreensManager : public tl::Component,
   tl::Ref<tl::CanvasGroup> mainMenuCGrp;
   /// The full-screen fade that covers screen changes (held here for the screens that fade in).
   tl::Ref<CrossFadeLoading> crossFadeLoader;
+  /// Path among the scene's roots of the fade's object, taken when the navigator is created and
+  /// `crossFadeLoader` is unset. The fade stands on a root canvas of its own, above every screen
+  /// canvas of the lobby and the run and below the loading overlays; that root must come before
+  /// this one in the scene.
+  std::string crossFadeLoaderPath;
   float waitTillScreenChange = 1.2f;  // s of real time after a game-scene change
   /// Starts the session when the navigator starts (the lobby scene sets it; a navigator built
   /// without it only navigates).

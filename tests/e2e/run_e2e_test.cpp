@@ -5,12 +5,15 @@
 
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/e2e_support.hpp"
@@ -59,6 +62,22 @@ class RunEndToEnd : public e2e::ServerFixture {
     return doc.is_discarded() ? "" : doc["components"][0][group].value("audioMixerGroup", "");
   }
 
+  /// The mean of the colour channels of a PNG (0 black .. 255 white), or -1 when it cannot be read.
+  static double MeanLevel(const fs::path& png) {
+    SDL_Surface* loaded = IMG_Load(png.string().c_str());
+    if (!loaded) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    double total = 0;
+    for (int y = 0; y < s->h; ++y) {
+      const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+      for (int x = 0; x < s->w * 4; x += 4) total += row[x] + row[x + 1] + row[x + 2];
+    }
+    const double mean = total / (3.0 * s->w * s->h);
+    SDL_FreeSurface(s);
+    return mean;
+  }
+
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -102,7 +121,7 @@ TEST_F(RunEndToEnd, APausedRunResumesAfterItsCountdownAndAWipeOutPastTheMarkOffe
                                                "wait_until state SURF 30s\n"
                                                "tap " + control + "TopPanel/Pause\n"
                                                "wait_until screen PauseScreen 10s\n"
-                                               "wait 30\n"
+                                               "wait_s 1.2\n"  // the pause fades in from black
                                                "screenshot " + (dir / "pause.png").string() + "\n"
                                                "tap RunCanvas/PauseScreen/Panel/Resume\n"
                                                "wait_until screen InGameUIScreen 10s\n"
@@ -113,7 +132,9 @@ TEST_F(RunEndToEnd, APausedRunResumesAfterItsCountdownAndAWipeOutPastTheMarkOffe
                                                "wait_s 1.8\n"
                                                "screenshot " + (dir / "continue.png").string() + "\n"
                                                "wait_until screen ResultScreen 30s\n"
-                                               "wait 30\n"
+                                               "screenshot " + (dir / "fade.png").string() + "\n"
+                                               "wait_s 1.5\n"
+                                               "screenshot " + (dir / "result.png").string() + "\n"
                                                "quit\n",
                                            code);
   ASSERT_EQ(code, 0) << out;
@@ -140,6 +161,10 @@ TEST_F(RunEndToEnd, APausedRunResumesAfterItsCountdownAndAWipeOutPastTheMarkOffe
   // The offer came and ran out: the run ended by its time-out, not by a continue.
   EXPECT_EQ(out.find("energy_can_deduct"), std::string::npos) << out;
   for (const char* shot : {"pause.png", "continue.png"}) EXPECT_TRUE(fs::exists(dir / shot)) << shot;
+  // The fade that led to the result still covers it as it opens, the run's canvas included, and
+  // lifts from it.
+  EXPECT_LT(MeanLevel(dir / "fade.png"), 16.0) << "the result draws over the fade";
+  EXPECT_GT(MeanLevel(dir / "result.png"), 48.0) << "the fade stays over the result";
 }
 
 /// The first whole number after `key` in `text` (`"coins":14` gives 14), or -1.

@@ -31,6 +31,7 @@
 #include "game/lobby/main_menu_hooks.hpp"
 #include "game/net/network_manager.hpp"
 #include "game/screens/click_sound.hpp"
+#include "game/screens/cross_fade_loading.hpp"
 #include "game/profile/profile_screen.hpp"
 #include "game/rankings/ranking_screen.hpp"
 #include "game/screens/screens_manager.hpp"
@@ -83,17 +84,6 @@ TEST_F(ShippedLobby, SetsEveryServiceHookTheGameReliesOn) {
   }
 }
 
-// Screens draw in the order of the holder's children: the reward fly-in opens over whichever screen
-// asked for it, so it must come after every screen. (The mini store and the loading overlays have
-// canvases of their own above this one.)
-TEST_F(ShippedLobby, TheRewardFlyInDrawsOverEveryScreen) {
-  const tl::GameObject* holder = tl::GameObject::Find("LobbyCanvas/Screens");
-  ASSERT_NE(holder, nullptr);
-  const int children = holder->transform()->childCount();
-  ASSERT_GT(children, 0);
-  EXPECT_EQ(holder->transform()->GetChild(children - 1)->gameObject()->name(), "CoinAnimation");
-}
-
 /// The name of the root canvas `object` draws on.
 std::string RootCanvasOf(const tl::GameObject* object) {
   const tl::Transform* t = object->transform();
@@ -101,10 +91,12 @@ std::string RootCanvasOf(const tl::GameObject* object) {
   return t->gameObject()->GetComponent<tl::Canvas>() ? t->gameObject()->name() : "";
 }
 
-// A loading overlay opened during a run (the continue's mini store purchase, the way home from the
-// result) must cover the run's canvas, which the game scene adds after the lobby's, and the mini store;
-// the popups (a failed request's RETRY) stay above it.
-TEST_F(ShippedLobby, TheLoadingOverlaysDrawOverTheLobbyAndTheRunAndUnderThePopups) {
+// Each layer of the UI covers the ones below it, with the run's canvas (which the game scene adds
+// after the lobby's) loaded: the coins fly over the lobby's screens, the run and the mini store
+// (the continue offer's purchase); the fade before a respawn or the result hides all of those; a
+// loading overlay shown meanwhile (the way home from the result) is seen over the fade; the popups
+// (a failed request's RETRY) stay above everything.
+TEST_F(ShippedLobby, EachLayerOfTheUiDrawsOverTheOnesBelowItWithTheRunLoaded) {
   for (const auto& e : errors) ADD_FAILURE() << e;
   std::ifstream in(fs::path(TL_SOURCE_DIR) / "content/resources/scenes/game.json");
   const nlohmann::json game = nlohmann::json::parse(in, nullptr, false);
@@ -124,23 +116,37 @@ TEST_F(ShippedLobby, TheLoadingOverlaysDrawOverTheLobbyAndTheRunAndUnderThePopup
   ASSERT_NE(navigator, nullptr);
   const Screen_Base* full = navigator->CheckAndGetScreen<Screen_Base>(ScreenName::LoadingScreen);
   const Screen_Base* mini = navigator->CheckAndGetScreen<Screen_Base>(ScreenName::MiniLoadingScreen);
-  ASSERT_TRUE(full && mini) << "both overlays register with the navigator";
+  const Screen_Base* coins = navigator->CheckAndGetScreen<Screen_Base>(ScreenName::CoinAnimationScreen);
+  ASSERT_TRUE(full && mini && coins) << "the overlays and the reward fly-in register with the navigator";
+  ASSERT_TRUE(navigator->crossFadeLoader) << "the navigator holds the fade";
   EXPECT_EQ(navigator->GetMiniOrFullLoadingShowing(), 2) << "the start-up loading shows";
   EXPECT_TRUE(full->gameObject()->activeInHierarchy());
+  EXPECT_FALSE(coins->gameObject()->activeSelf()) << "the reward fly-in waits until it is shown";
+  EXPECT_FALSE(navigator->crossFadeLoader->gameObject()->activeSelf()) << "the fade waits until it runs";
+  EXPECT_EQ(RootCanvasOf(mini->gameObject()), RootCanvasOf(full->gameObject()));
 
   std::vector<std::string> order;
   for (const tl::Canvas* canvas : tl::Canvas::RootCanvases()) order.push_back(canvas->gameObject()->name());
   const auto at = [&order](const std::string& name) {
     return static_cast<int>(std::find(order.begin(), order.end(), name) - order.begin());
   };
-  const std::string overlays = RootCanvasOf(full->gameObject());
-  EXPECT_EQ(RootCanvasOf(mini->gameObject()), overlays);
-  ASSERT_LT(at(overlays), static_cast<int>(order.size()));
-  for (const char* below : {"LobbyCanvas", "RunCanvas", "MiniShopCanvas"}) {
-    ASSERT_LT(at(below), static_cast<int>(order.size())) << below;
-    EXPECT_LT(at(below), at(overlays)) << below << " draws over the loading overlays";
+  const std::vector<std::pair<std::string, std::string>> layers = {
+      {"the lobby's screens", "LobbyCanvas"},
+      {"the reward fly-in", RootCanvasOf(coins->gameObject())},
+      {"the fade", RootCanvasOf(navigator->crossFadeLoader->gameObject())},
+      {"the loading overlays", RootCanvasOf(full->gameObject())},
+      {"the popups", "PopupCanvas"},
+  };
+  for (const auto& [layer, canvas] : layers) {
+    ASSERT_LT(at(canvas), static_cast<int>(order.size())) << layer << " draw on no root canvas";
   }
-  EXPECT_GT(at("PopupCanvas"), at(overlays)) << "the popups draw over the loading overlays";
+  for (std::size_t i = 1; i < layers.size(); ++i) {
+    EXPECT_LT(at(layers[i - 1].second), at(layers[i].second)) << layers[i].first << " must draw over " << layers[i - 1].first;
+  }
+  for (const char* below : {"RunCanvas", "MiniShopCanvas"}) {
+    ASSERT_LT(at(below), static_cast<int>(order.size())) << below;
+    EXPECT_LT(at(below), at(layers[1].second)) << "the reward fly-in must draw over " << below;
+  }
 }
 
 /// The shipped lobby with the art of the build's baked content.
