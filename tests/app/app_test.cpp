@@ -9,6 +9,8 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/tools/program_run.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,7 +21,7 @@ struct GameRun {
 };
 
 GameRun RunGame(const std::string& args) {
-  std::string command = std::string(TL_TIDELARK_BINARY) + " --headless --seed 7 " + args + " 2>&1";
+  std::string command = tooltest::WithHeadlessGlEnv(std::string(TL_TIDELARK_BINARY) + " --headless --seed 7 " + args + " 2>&1");
   GameRun run{-1, ""};
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buf[4096];

@@ -35,12 +35,8 @@ fs::path OutputDir(const std::string& name) {
 
 using tooltest::ProgramRun;
 
-// The tool renders through the GL driver, whose threads keep dynamic TLS that the leak checker's
-// exit scan can find half torn down and crash on (an early exit hit it); without the __tls_get_addr
-// hook it leaves those blocks to glibc, as the game's end-to-end runs do.
 ProgramRun RunChartool(const std::string& args) {
-  return tooltest::RunProgram("ASAN_OPTIONS=\"$ASAN_OPTIONS:intercept_tls_get_addr=0\" " + std::string(TL_CHARTOOL_BINARY) +
-                              " " + args);
+  return tooltest::RunProgram(tooltest::WithHeadlessGlEnv(std::string(TL_CHARTOOL_BINARY) + " " + args));
 }
 
 /// Size of a PNG and how many of its pixels differ from the backdrop colour of its top-left corner.
