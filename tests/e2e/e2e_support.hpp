@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/tools/program_run.hpp"
 #include "tests/game/net/server_process.hpp"
 
 namespace e2e {
@@ -41,13 +42,12 @@ inline GameRun RunGame(const std::filesystem::path& dir, const std::string& name
   const std::filesystem::path path = dir / (name + ".script");
   std::ofstream(path) << script;
   const std::string mode = display.empty() ? " --headless" : "";
+  const std::string game = std::string(TL_TIDELARK_BINARY) + mode + " --renderer " + renderer + " --seed 11 --data-dir " +
+                           dataDir.string() + " --api " + api + " --script " + path.string() + extraArgs + " 2>&1";
   // The X and GL client libraries keep allocations to the end; their leaks are not the game's.
-  // The GL driver's threads keep dynamic TLS that the leak checker's exit scan can find half torn
-  // down and crash on; without the __tls_get_addr hook it leaves those blocks to glibc.
-  const std::string env = display.empty() ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:intercept_tls_get_addr=0\" "
-                                          : "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
-  const std::string command = env + std::string(TL_TIDELARK_BINARY) + mode + " --renderer " + renderer + " --seed 11 --data-dir " +
-                              dataDir.string() + " --api " + api + " --script " + path.string() + extraArgs + " 2>&1";
+  const std::string command =
+      display.empty() ? tooltest::WithHeadlessGlEnv(game)
+                      : "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + game;
   GameRun run;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buf[4096];
