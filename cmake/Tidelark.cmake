@@ -8,6 +8,15 @@ if(TL_SANITIZE)
   target_link_options(tl_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# tl_gl_program(TARGET)
+# A program that may draw through the GL driver (the game, the character tool): under the sanitizers
+# it carries the leak checker's defaults for the driver's threads.
+function(tl_gl_program target)
+  if(TL_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/engine/render/sanitizer_defaults.cpp)
+  endif()
+endfunction()
+
 # tl_library(NAME [COMPONENTS] SOURCES a.cpp b.cpp DEPS x y)
 # A static library whose headers are included by their path from the source root ("engine/core/...").
 # COMPONENTS marks a library that registers prefab component types: it is linked whole, since a type

@@ -15,21 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct GameRun {
-  int code;
-  std::string output;
-};
-
-GameRun RunGame(const std::string& args) {
-  std::string command = tooltest::WithHeadlessGlEnv(std::string(TL_TIDELARK_BINARY) + " --headless --seed 7 " + args + " 2>&1");
-  GameRun run{-1, ""};
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
-    int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return run;
+tooltest::ProgramRun RunGame(const std::string& args) {
+  return tooltest::RunProgram(std::string(TL_TIDELARK_BINARY) + " --headless --seed 7 " + args);
 }
 
 class AppTest : public ::testing::Test {
@@ -62,9 +49,9 @@ int DistinctColours(const fs::path& png) {
 
 TEST_F(AppTest, HeadlessRunWritesTheScreenshotAfterTheAskedFrames) {
   fs::path shot = dir / "lobby.png";
-  GameRun run = RunGame("--data-dir " + (dir / "data").string() + " --screenshot " + shot.string() + " --frames 5");
-  ASSERT_EQ(run.code, 0) << run.output;
-  ASSERT_TRUE(fs::exists(shot)) << run.output;
+  tooltest::ProgramRun run = RunGame("--data-dir " + (dir / "data").string() + " --screenshot " + shot.string() + " --frames 5");
+  ASSERT_EQ(run.code, 0) << run.out;
+  ASSERT_TRUE(fs::exists(shot)) << run.out;
   EXPECT_GT(fs::file_size(shot), 100u);
   EXPECT_GE(DistinctColours(shot), 1);
   EXPECT_TRUE(fs::exists(dir / "data" / "device_id"));
@@ -72,14 +59,14 @@ TEST_F(AppTest, HeadlessRunWritesTheScreenshotAfterTheAskedFrames) {
 
 TEST_F(AppTest, AScriptRunsToItsEndAndAFailedCheckEndsTheGameWithAnError) {
   std::ofstream(dir / "ok.script") << "wait 3\nscreenshot " << (dir / "s.png").string() << "\nquit\n";
-  GameRun ok = RunGame("--data-dir " + (dir / "data").string() + " --script " + (dir / "ok.script").string());
-  EXPECT_EQ(ok.code, 0) << ok.output;
+  tooltest::ProgramRun ok = RunGame("--data-dir " + (dir / "data").string() + " --script " + (dir / "ok.script").string());
+  EXPECT_EQ(ok.code, 0) << ok.out;
   EXPECT_TRUE(fs::exists(dir / "s.png"));
 
   std::ofstream(dir / "bad.script") << "wait 1\nexpect no-such-check\n";
-  GameRun bad = RunGame("--data-dir " + (dir / "data").string() + " --script " + (dir / "bad.script").string());
+  tooltest::ProgramRun bad = RunGame("--data-dir " + (dir / "data").string() + " --script " + (dir / "bad.script").string());
   EXPECT_EQ(bad.code, 2);
-  EXPECT_NE(bad.output.find("no check named \"no-such-check\""), std::string::npos) << bad.output;
+  EXPECT_NE(bad.out.find("no check named \"no-such-check\""), std::string::npos) << bad.out;
 }
 
 }  // namespace

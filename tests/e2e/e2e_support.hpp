@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tools/program_run.hpp"
 #include "tests/game/net/server_process.hpp"
 
 namespace e2e {
@@ -46,7 +45,7 @@ inline GameRun RunGame(const std::filesystem::path& dir, const std::string& name
                            dataDir.string() + " --api " + api + " --script " + path.string() + extraArgs + " 2>&1";
   // The X and GL client libraries keep allocations to the end; their leaks are not the game's.
   const std::string command =
-      display.empty() ? tooltest::WithHeadlessGlEnv(game)
+      display.empty() ? game
                       : "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + game;
   GameRun run;
   if (FILE* pipe = popen(command.c_str(), "r")) {

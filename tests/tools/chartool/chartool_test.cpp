@@ -36,7 +36,7 @@ fs::path OutputDir(const std::string& name) {
 using tooltest::ProgramRun;
 
 ProgramRun RunChartool(const std::string& args) {
-  return tooltest::RunProgram(tooltest::WithHeadlessGlEnv(std::string(TL_CHARTOOL_BINARY) + " " + args));
+  return tooltest::RunProgram(std::string(TL_CHARTOOL_BINARY) + " " + args);
 }
 
 /// Size of a PNG and how many of its pixels differ from the backdrop colour of its top-left corner.
