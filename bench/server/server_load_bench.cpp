@@ -1,7 +1,8 @@
 // Load on a real tidelark-server: GET /hello, get_remoteconfig, get_dashboarddetails and a run's
 // upload (get_surf + update_score), each from 1 and 64 clients with keep-alive connections, on SQLite
 // and (when a PostgreSQL server is named) on PostgreSQL, beside the rate of bare single-row SQLite
-// inserts measured in the same run. One table; every cell is a fixed time of load.
+// inserts (the server's own connection settings, one thread) measured right before each SQLite
+// upload cell. One table; every cell is a fixed time of load.
 //
 //   tls_server_bench [--seconds S] [--clients 1,64] [--postgres URL] [--only "run upload"]
 //   tls_server_bench --soak 60 [--clients 64] [--postgres URL]
@@ -265,29 +266,61 @@ std::vector<BenchPlayer> MakePlayers(int port, int count, const std::string& pre
   return players;
 }
 
-/// Single-row inserts, one transaction each, on a fresh file with the server's journal settings.
+/// Single-row inserts, one transaction each, on a fresh file with the settings of the server's own
+/// connections (the same pragmas, so the same durability and no checkpoint at commit) and, as in
+/// the server, a thread that checkpoints the WAL beside the inserts every quarter second. The
+/// first half second is not counted: the file and the page cache settle in it.
 double BareSqliteInsertRate(const std::filesystem::path& dir, double seconds) {
+  constexpr double kBareWarmupSeconds = 0.5;
+  constexpr auto kCheckpointInterval = std::chrono::milliseconds(250);
   tls::PrepareSqliteLibrary();  // the library set up as the server sets it up
+  const auto path = dir / "bare.db";
+  std::filesystem::remove(path);
+  std::filesystem::remove(dir / "bare.db-wal");
+  std::filesystem::remove(dir / "bare.db-shm");
   sqlite3* db = nullptr;
-  if (sqlite3_open((dir / "bare.db").string().c_str(), &db) != SQLITE_OK) return 0;
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                   "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT NOT NULL)",
-               nullptr, nullptr, nullptr);
+  if (sqlite3_open(path.string().c_str(), &db) != SQLITE_OK) return 0;
+  sqlite3_busy_timeout(db, 5000);  // as the server's connections: the checkpointer may hold a lock a moment
+  for (const char* pragma : tls::SqliteConnectionPragmas()) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT NOT NULL)", nullptr, nullptr, nullptr);
+  std::string error;
+  auto checkpointer = tls::SqliteConnection::Open(path.string(), error);
+  std::atomic<bool> done{false};
+  std::thread checkpoints([&] {
+    while (!done.load()) {
+      std::this_thread::sleep_for(kCheckpointInterval);
+      int frames = 0;
+      if (checkpointer) checkpointer->Checkpoint(tls::CheckpointMode::Passive, 0, frames);
+    }
+  });
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t (v) VALUES (?1)", -1, &insert, nullptr);
   int64_t count = 0;
-  const auto start = Clock::now();
-  const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  while (Clock::now() < end) {
+  auto start = Clock::now();
+  const auto warm = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kBareWarmupSeconds));
+  const auto end = warm + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  bool counting = false;
+  for (auto now = start; now < end; now = Clock::now()) {
+    if (!counting && now >= warm) {
+      counting = true;
+      count = 0;
+      start = now;
+    }
     sqlite3_bind_text(insert, 1, "a row of about the size of a run", -1, SQLITE_STATIC);
-    if (sqlite3_step(insert) != SQLITE_DONE) break;
+    if (sqlite3_step(insert) != SQLITE_DONE) {
+      std::fprintf(stderr, "bare insert failed: %s\n", sqlite3_errmsg(db));
+      counting = false;
+      break;
+    }
     sqlite3_reset(insert);
     ++count;
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  done = true;
+  checkpoints.join();
   sqlite3_finalize(insert);
   sqlite3_close(db);
-  return static_cast<double>(count) / elapsed;
+  return counting ? static_cast<double>(count) / elapsed : 0;
 }
 
 /// A fresh database on a PostgreSQL server, dropped when the object goes.
@@ -349,13 +382,12 @@ int RunTable(const Options& options) {
   const int maxClients = *std::max_element(options.clients.begin(), options.clients.end());
   const auto root = std::filesystem::temp_directory_path() / ("tls-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(root);
-  const double bare = BareSqliteInsertRate(root, options.seconds);
-  std::printf("bare SQLite single-row inserts (WAL, synchronous NORMAL, one thread): %.0f /s\n\n", bare);
   std::printf("%-9s %-13s %7s %12s %9s %9s %8s\n", "store", "load", "clients", "rate /s", "p50 ms", "p99 ms",
               "failed");
 
   std::unique_ptr<PostgresScratch> scratch;
   int status = 0;
+  double bare = 0;
   for (const Backend& backend : Backends(options, scratch)) {
     const auto server = StartServer(root / backend.label, backend.database);
     const auto players = server ? MakePlayers(server->Port(), maxClients, "bench-device-") : std::vector<BenchPlayer>{};
@@ -365,6 +397,12 @@ int RunTable(const Options& options) {
     for (const auto& [name, item] : loads) {
       if (!options.only.empty() && options.only != name) continue;
       for (int clients : options.clients) {
+        if (item == RunUpload && backend.database.empty()) {
+          // Measured right before each SQLite upload cell it is compared with, so that both see the
+          // same load on the machine.
+          bare = BareSqliteInsertRate(root, options.seconds);
+          std::printf("%-9s %-13s %7d %12.0f %9s %9s %8s\n", "sqlite", "bare insert", 1, bare, "-", "-", "-");
+        }
         const CellResult r = Load(server->Port(), players, clients, options.seconds, item);
         char versusBare[32] = "";
         if (item == RunUpload && bare > 0) std::snprintf(versusBare, sizeof versusBare, "  %.2f x bare", r.rate / bare);
