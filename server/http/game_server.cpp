@@ -93,6 +93,11 @@ std::string PeerAddress(MHD_Connection* connection) {
   if (!info || !info->client_addr) return "";
   char host[NI_MAXHOST];
   const sockaddr* addr = info->client_addr;
+  if (addr->sa_family == AF_INET) {
+    // The same text getnameinfo gives for IPv4, without its resolver set-up on every request.
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(addr);
+    return ::inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host) ? host : "";
+  }
   const socklen_t len = addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
   if (::getnameinfo(addr, len, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) return "";
   return host;
