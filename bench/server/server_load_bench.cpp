@@ -13,6 +13,7 @@
 // tidelark-server binary to measure (an older build, for a before/after table).
 #include "server/store/postgres/postgres_connection.hpp"
 #include "server/store/sqlite/sqlite_connection.hpp"
+#include "server/store/sqlite/sqlite_store.hpp"
 #include "tests/server/server_child.hpp"
 
 #include <httplib.h>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -266,31 +268,44 @@ std::vector<BenchPlayer> MakePlayers(int port, int count, const std::string& pre
   return players;
 }
 
-/// Single-row inserts, one transaction each, on a fresh file with the settings of the server's own
-/// connections (the same pragmas, so the same durability and no checkpoint at commit) and, as in
-/// the server, a thread that checkpoints the WAL beside the inserts every quarter second. The
+/// Single-row inserts, one transaction each, on a fresh file kept as the server keeps its own: the
+/// same connection settings (so the same durability and no checkpoint at commit) and the same WAL
+/// policy, a thread that checkpoints beside the inserts and restarts the WAL between two of them
+/// once it is long, and the inserting connection itself restarting it past the hard bound. The
 /// first half second is not counted: the file and the page cache settle in it.
 double BareSqliteInsertRate(const std::filesystem::path& dir, double seconds) {
+  using Wal = tls::SqliteWalPolicy;
   constexpr double kBareWarmupSeconds = 0.5;
-  constexpr auto kCheckpointInterval = std::chrono::milliseconds(250);
   tls::PrepareSqliteLibrary();  // the library set up as the server sets it up
   const auto path = dir / "bare.db";
-  std::filesystem::remove(path);
-  std::filesystem::remove(dir / "bare.db-wal");
-  std::filesystem::remove(dir / "bare.db-shm");
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
   sqlite3* db = nullptr;
   if (sqlite3_open(path.string().c_str(), &db) != SQLITE_OK) return 0;
   sqlite3_busy_timeout(db, 5000);  // as the server's connections: the checkpointer may hold a lock a moment
   for (const char* pragma : tls::SqliteConnectionPragmas()) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
   sqlite3_exec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT NOT NULL)", nullptr, nullptr, nullptr);
+  int walFrames = 0;
+  sqlite3_wal_hook(
+      db,
+      [](void* frames, sqlite3*, const char*, int n) {
+        *static_cast<int*>(frames) = n;
+        return SQLITE_OK;
+      },
+      &walFrames);
   std::string error;
   auto checkpointer = tls::SqliteConnection::Open(path.string(), error);
+  std::mutex betweenInserts;  // held by each insert; the restart takes it as the server's writer queue would
   std::atomic<bool> done{false};
   std::thread checkpoints([&] {
     while (!done.load()) {
-      std::this_thread::sleep_for(kCheckpointInterval);
+      std::this_thread::sleep_for(Wal::kCheckpointInterval);
       int frames = 0;
-      if (checkpointer) checkpointer->Checkpoint(tls::CheckpointMode::Passive, 0, frames);
+      if (!checkpointer) continue;
+      checkpointer->Checkpoint(tls::CheckpointMode::Passive, 0, frames);
+      if (frames > Wal::kRestartFrames) {
+        std::lock_guard hold(betweenInserts);
+        checkpointer->Checkpoint(tls::CheckpointMode::Restart, Wal::kRestartBusyMs, frames);
+      }
     }
   });
   sqlite3_stmt* insert = nullptr;
@@ -306,6 +321,7 @@ double BareSqliteInsertRate(const std::filesystem::path& dir, double seconds) {
       count = 0;
       start = now;
     }
+    std::lock_guard hold(betweenInserts);
     sqlite3_bind_text(insert, 1, "a row of about the size of a run", -1, SQLITE_STATIC);
     if (sqlite3_step(insert) != SQLITE_DONE) {
       std::fprintf(stderr, "bare insert failed: %s\n", sqlite3_errmsg(db));
@@ -314,12 +330,20 @@ double BareSqliteInsertRate(const std::filesystem::path& dir, double seconds) {
     }
     sqlite3_reset(insert);
     ++count;
+    if (walFrames > Wal::kMostFrames) {
+      sqlite3_busy_timeout(db, Wal::kRestartBusyMs);
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+      sqlite3_busy_timeout(db, 5000);
+      walFrames = 0;
+    }
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   done = true;
   checkpoints.join();
+  checkpointer.reset();
   sqlite3_finalize(insert);
   sqlite3_close(db);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
   return counting ? static_cast<double>(count) / elapsed : 0;
 }
 
