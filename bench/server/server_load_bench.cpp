@@ -1,7 +1,8 @@
 // Load on a real tidelark-server: GET /hello, get_remoteconfig, get_dashboarddetails and a run's
 // upload (get_surf + update_score), each from 1 and 64 clients with keep-alive connections, on SQLite
 // and (when a PostgreSQL server is named) on PostgreSQL, beside the rate of bare single-row SQLite
-// inserts measured in the same run. One table; every cell is a fixed time of load.
+// inserts (the server's own connection settings, one thread) measured right before each SQLite
+// upload cell. One table; every cell is a fixed time of load.
 //
 //   tls_server_bench [--seconds S] [--clients 1,64] [--postgres URL] [--only "run upload"]
 //   tls_server_bench --soak 60 [--clients 64] [--postgres URL]
@@ -12,6 +13,7 @@
 // tidelark-server binary to measure (an older build, for a before/after table).
 #include "server/store/postgres/postgres_connection.hpp"
 #include "server/store/sqlite/sqlite_connection.hpp"
+#include "server/store/sqlite/sqlite_store.hpp"
 #include "tests/server/server_child.hpp"
 
 #include <httplib.h>
@@ -29,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -265,29 +268,83 @@ std::vector<BenchPlayer> MakePlayers(int port, int count, const std::string& pre
   return players;
 }
 
-/// Single-row inserts, one transaction each, on a fresh file with the server's journal settings.
+/// Single-row inserts, one transaction each, on a fresh file kept as the server keeps its own: the
+/// same connection settings (so the same durability and no checkpoint at commit) and the same WAL
+/// policy, a thread that checkpoints beside the inserts and restarts the WAL between two of them
+/// once it is long, and the inserting connection itself restarting it past the hard bound. The
+/// first half second is not counted: the file and the page cache settle in it.
 double BareSqliteInsertRate(const std::filesystem::path& dir, double seconds) {
+  using Wal = tls::SqliteWalPolicy;
+  constexpr double kBareWarmupSeconds = 0.5;
   tls::PrepareSqliteLibrary();  // the library set up as the server sets it up
+  const auto path = dir / "bare.db";
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
   sqlite3* db = nullptr;
-  if (sqlite3_open((dir / "bare.db").string().c_str(), &db) != SQLITE_OK) return 0;
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                   "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT NOT NULL)",
-               nullptr, nullptr, nullptr);
+  if (sqlite3_open(path.string().c_str(), &db) != SQLITE_OK) return 0;
+  sqlite3_busy_timeout(db, 5000);  // as the server's connections: the checkpointer may hold a lock a moment
+  for (const char* pragma : tls::SqliteConnectionPragmas()) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT NOT NULL)", nullptr, nullptr, nullptr);
+  int walFrames = 0;
+  sqlite3_wal_hook(
+      db,
+      [](void* frames, sqlite3*, const char*, int n) {
+        *static_cast<int*>(frames) = n;
+        return SQLITE_OK;
+      },
+      &walFrames);
+  std::string error;
+  auto checkpointer = tls::SqliteConnection::Open(path.string(), error);
+  std::mutex betweenInserts;  // held by each insert; the restart takes it as the server's writer queue would
+  std::atomic<bool> done{false};
+  std::thread checkpoints([&] {
+    while (!done.load()) {
+      std::this_thread::sleep_for(Wal::kCheckpointInterval);
+      int frames = 0;
+      if (!checkpointer) continue;
+      checkpointer->Checkpoint(tls::CheckpointMode::Passive, 0, frames);
+      if (frames > Wal::kRestartFrames) {
+        std::lock_guard hold(betweenInserts);
+        checkpointer->Checkpoint(tls::CheckpointMode::Restart, Wal::kRestartBusyMs, frames);
+      }
+    }
+  });
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t (v) VALUES (?1)", -1, &insert, nullptr);
   int64_t count = 0;
-  const auto start = Clock::now();
-  const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  while (Clock::now() < end) {
+  auto start = Clock::now();
+  const auto warm = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kBareWarmupSeconds));
+  const auto end = warm + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  bool counting = false;
+  for (auto now = start; now < end; now = Clock::now()) {
+    if (!counting && now >= warm) {
+      counting = true;
+      count = 0;
+      start = now;
+    }
+    std::lock_guard hold(betweenInserts);
     sqlite3_bind_text(insert, 1, "a row of about the size of a run", -1, SQLITE_STATIC);
-    if (sqlite3_step(insert) != SQLITE_DONE) break;
+    if (sqlite3_step(insert) != SQLITE_DONE) {
+      std::fprintf(stderr, "bare insert failed: %s\n", sqlite3_errmsg(db));
+      counting = false;
+      break;
+    }
     sqlite3_reset(insert);
     ++count;
+    if (walFrames > Wal::kMostFrames) {
+      sqlite3_busy_timeout(db, Wal::kRestartBusyMs);
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+      sqlite3_busy_timeout(db, 5000);
+      walFrames = 0;
+    }
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  done = true;
+  checkpoints.join();
+  checkpointer.reset();
   sqlite3_finalize(insert);
   sqlite3_close(db);
-  return static_cast<double>(count) / elapsed;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
+  return counting ? static_cast<double>(count) / elapsed : 0;
 }
 
 /// A fresh database on a PostgreSQL server, dropped when the object goes.
@@ -349,13 +406,12 @@ int RunTable(const Options& options) {
   const int maxClients = *std::max_element(options.clients.begin(), options.clients.end());
   const auto root = std::filesystem::temp_directory_path() / ("tls-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(root);
-  const double bare = BareSqliteInsertRate(root, options.seconds);
-  std::printf("bare SQLite single-row inserts (WAL, synchronous NORMAL, one thread): %.0f /s\n\n", bare);
   std::printf("%-9s %-13s %7s %12s %9s %9s %8s\n", "store", "load", "clients", "rate /s", "p50 ms", "p99 ms",
               "failed");
 
   std::unique_ptr<PostgresScratch> scratch;
   int status = 0;
+  double bare = 0;
   for (const Backend& backend : Backends(options, scratch)) {
     const auto server = StartServer(root / backend.label, backend.database);
     const auto players = server ? MakePlayers(server->Port(), maxClients, "bench-device-") : std::vector<BenchPlayer>{};
@@ -365,6 +421,12 @@ int RunTable(const Options& options) {
     for (const auto& [name, item] : loads) {
       if (!options.only.empty() && options.only != name) continue;
       for (int clients : options.clients) {
+        if (item == RunUpload && backend.database.empty()) {
+          // Measured right before each SQLite upload cell it is compared with, so that both see the
+          // same load on the machine.
+          bare = BareSqliteInsertRate(root, options.seconds);
+          std::printf("%-9s %-13s %7d %12.0f %9s %9s %8s\n", "sqlite", "bare insert", 1, bare, "-", "-", "-");
+        }
         const CellResult r = Load(server->Port(), players, clients, options.seconds, item);
         char versusBare[32] = "";
         if (item == RunUpload && bare > 0) std::snprintf(versusBare, sizeof versusBare, "  %.2f x bare", r.rate / bare);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdarg>
 #include <cerrno>
 #include <cstdio>
@@ -92,6 +93,11 @@ std::string PeerAddress(MHD_Connection* connection) {
   if (!info || !info->client_addr) return "";
   char host[NI_MAXHOST];
   const sockaddr* addr = info->client_addr;
+  if (addr->sa_family == AF_INET) {
+    // The same text getnameinfo gives for IPv4, without its resolver set-up on every request.
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(addr);
+    return ::inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host) ? host : "";
+  }
   const socklen_t len = addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
   if (::getnameinfo(addr, len, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) return "";
   return host;
@@ -591,18 +597,46 @@ bool GameServer::Respond(MHD_Connection* connection, Exchange& exchange, int sta
 }
 
 void GameServer::LogAccess(const Exchange& exchange, const char* ending) const {
+  // Written by hand rather than through printf and strftime, which cost as much as the rest of a
+  // small request; the time of day is formatted once a second per thread.
   const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - exchange.start).count();
+  thread_local std::time_t stampSecond = -1;
+  thread_local char stamp[32];
   const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  ::gmtime_r(&now, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  if (now != stampSecond) {
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    stampSecond = now;
+  }
   char line[256];
-  const std::string status = exchange.status ? std::to_string(exchange.status) : "-";
-  const int n = std::snprintf(line, sizeof line, "%s %s %s %s %.1f ms%s%s\n", stamp, exchange.method.c_str(),
-                              exchange.target.c_str(), status.c_str(), ms, ending ? ", " : "", ending ? ending : "");
+  char* const end = line + sizeof line - 1;  // room for the newline
+  char* at = line;
+  const auto put = [&](std::string_view text) {
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(end - at));
+    std::memcpy(at, text.data(), n);
+    at += n;
+  };
+  put(stamp);
+  put(" ");
+  put(exchange.method);
+  put(" ");
+  put(exchange.target);
+  put(" ");
+  char number[32];
+  const auto status = exchange.status ? std::to_chars(number, number + sizeof number, exchange.status).ptr : number;
+  put(exchange.status ? std::string_view(number, static_cast<std::size_t>(status - number)) : "-");
+  put(" ");
+  const auto millis = std::to_chars(number, number + sizeof number, ms, std::chars_format::fixed, 1);
+  put(millis.ec == std::errc() ? std::string_view(number, static_cast<std::size_t>(millis.ptr - number)) : "?");
+  put(" ms");
+  if (ending) {
+    put(", ");
+    put(ending);
+  }
+  *at++ = '\n';
   // One write per line, so lines from several workers never interleave.
-  if (n > 0 && ::write(STDERR_FILENO, line, std::min<std::size_t>(n, sizeof line - 1)) < 0) return;
+  if (::write(STDERR_FILENO, line, static_cast<std::size_t>(at - line)) < 0) return;
 }
 
 }  // namespace tls

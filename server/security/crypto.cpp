@@ -1,6 +1,7 @@
 #include "server/security/crypto.hpp"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -76,8 +77,21 @@ std::string RandomBase62(std::size_t count) {
 }
 
 std::string Sha256Hex(std::string_view text) {
+  // Every session request hashes its token. The one-call digest looks the algorithm up in
+  // OpenSSL's provider tables (under a lock) and allocates a context each time; the algorithm is
+  // looked up once here and each thread keeps its context.
+  static EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  struct Context {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Context() { EVP_MD_CTX_free(ctx); }
+  };
+  thread_local Context context;
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+  unsigned int size = 0;
+  const bool hashed = kSha256 && context.ctx && EVP_DigestInit_ex2(context.ctx, kSha256, nullptr) == 1 &&
+                      EVP_DigestUpdate(context.ctx, text.data(), text.size()) == 1 &&
+                      EVP_DigestFinal_ex(context.ctx, digest.data(), &size) == 1;
+  if (!hashed) SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
   return ToHex(digest.data(), digest.size());
 }
 

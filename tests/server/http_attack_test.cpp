@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <regex>
 #include <thread>
 
 namespace tls::test {
@@ -344,7 +345,9 @@ TEST(HttpAttacks, EveryRequestIsLoggedOnOneLineWithoutItsSecrets) {
                            "GET /content/missing.png 404 "}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
   }
-  EXPECT_NE(log.find(" ms\n"), std::string::npos);
+  // Time, method, target, status and milliseconds with one decimal, one line each.
+  const std::regex shape(R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ POST /play_as_guest 200 \d+\.\d ms\n)");
+  EXPECT_TRUE(std::regex_search(log, shape)) << log;
   for (const std::string& secret : {token, std::string("SecretName"), std::string("logged-device"),
                                     std::string(kBinaryApiKey)}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;

@@ -36,6 +36,14 @@ void PrepareSqliteLibrary() {
   std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
+std::span<const char* const> SqliteConnectionPragmas() {
+  // synchronous=NORMAL in WAL: a crash of the machine may lose the last commits, never corrupt.
+  static constexpr const char* kPragmas[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                                             "PRAGMA foreign_keys=ON", "PRAGMA wal_autocheckpoint=0",
+                                             kJournalSizeLimit};
+  return kPragmas;
+}
+
 std::unique_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path, std::string& error) {
   PrepareSqliteLibrary();
   sqlite3* db = nullptr;
@@ -47,9 +55,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path
   }
   std::unique_ptr<SqliteConnection> connection(new SqliteConnection(db));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  // synchronous=NORMAL in WAL: a crash of the machine may lose the last commits, never corrupt.
-  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON",
-                             "PRAGMA wal_autocheckpoint=0", kJournalSizeLimit}) {
+  for (const char* pragma : SqliteConnectionPragmas()) {
     const SqlResult r = connection->Exec(pragma);
     if (r.status != SqlStatus::Ok) {
       error = r.error;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,10 @@ namespace tls {
 /// Process-wide SQLite settings, applied once before the first connection opens: memory statistics
 /// off, since SQLite keeps them behind one mutex that every allocation of every thread takes.
 void PrepareSqliteLibrary();
+
+/// The settings every connection of the store runs with, in order (journal, durability, foreign
+/// keys, no checkpoint at commit, the WAL's size limit); the load benchmark's bare inserts use them too.
+std::span<const char* const> SqliteConnectionPragmas();
 
 /// How far a checkpoint goes: copy what no reader needs (passive), or everything and then wait for
 /// readers so the next writer starts the WAL from its beginning (restart).

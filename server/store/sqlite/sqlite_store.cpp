@@ -13,14 +13,7 @@
 namespace tls {
 namespace {
 
-constexpr auto kCheckpointInterval = std::chrono::milliseconds(250);
-// Readers that never pause can keep a passive checkpoint from ever restarting the WAL; past this
-// length the WAL is checkpointed and cut back between two write transactions.
-constexpr int kWalRestartFrames = 16384;  // pages (64 MB at 4 KB a page)
-// When checkpoints fall behind (a slow disk), the writer itself restarts the WAL past this length
-// before it takes more writes: the bound holds however slow the background thread is.
-constexpr int kWalMostFrames = 32768;  // pages (128 MB)
-constexpr int kRestartBusyMs = 50;     // how long a restart may wait for readers, writers held off
+using Wal = SqliteWalPolicy;
 
 /// SQLite's store: the queued writer, plus a thread that checkpoints the WAL, so that no request's
 /// commit pays for copying pages into the database file and syncing it.
@@ -57,16 +50,16 @@ class SqliteStore final : public SqlStore {
   void AfterCommit(SqlConnection& writer) override {
     auto& connection = static_cast<SqliteConnection&>(writer);
     int frames = connection.WalFramesAfterCommit();
-    if (frames > kWalMostFrames) connection.Checkpoint(CheckpointMode::Restart, kRestartBusyMs, frames);
+    if (frames > Wal::kMostFrames) connection.Checkpoint(CheckpointMode::Restart, Wal::kRestartBusyMs, frames);
   }
 
   void CheckpointLoop() {
     std::unique_lock lock(stopMutex);
-    while (!stopSignal.wait_for(lock, kCheckpointInterval, [this] { return stopping; })) {
+    while (!stopSignal.wait_for(lock, Wal::kCheckpointInterval, [this] { return stopping; })) {
       int frames = 0;
       checkpointer->Checkpoint(CheckpointMode::Passive, 0, frames);
-      if (frames > kWalRestartFrames) {
-        BetweenWrites([&] { checkpointer->Checkpoint(CheckpointMode::Restart, kRestartBusyMs, frames); });
+      if (frames > Wal::kRestartFrames) {
+        BetweenWrites([&] { checkpointer->Checkpoint(CheckpointMode::Restart, Wal::kRestartBusyMs, frames); });
       }
     }
   }
