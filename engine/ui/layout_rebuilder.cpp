@@ -23,7 +23,14 @@ void ForEachLive(GameObject* go, Fn&& fn) {
 }
 }  // namespace
 
-void LayoutRebuilder::Rebuild(RectTransform& root) {
+std::uint64_t LayoutRebuilder::Parts::DigestNow() const {
+  LayoutDigest d;
+  for (const ILayoutElement* e : elements) d.Add(e->layoutInputs());
+  for (const ILayoutController* c : controllers) d.Add(c->layoutInputs());
+  return d.value();
+}
+
+void LayoutRebuilder::Rebuild(RectTransform& root, Parts* ran) {
   std::vector<GameObject*> objects;
   Collect(&root, objects);
   bool any = false;
@@ -31,7 +38,14 @@ void LayoutRebuilder::Rebuild(RectTransform& root) {
     ForEachLive<ILayoutController>(go, [&](ILayoutController&) { any = true; });
     if (any) break;
   }
+  if (ran) *ran = {};
   if (!any) return;
+  if (ran) {
+    for (GameObject* go : objects) {
+      ForEachLive<ILayoutElement>(go, [ran](ILayoutElement& e) { ran->elements.push_back(&e); });
+      ForEachLive<ILayoutController>(go, [ran](ILayoutController& c) { ran->controllers.push_back(&c); });
+    }
+  }
   for (int axis = 0; axis < 2; ++axis) {
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
       ForEachLive<ILayoutElement>(*it, [axis](ILayoutElement& e) { e.CalculateLayoutInput(axis); });
@@ -43,6 +57,7 @@ void LayoutRebuilder::Rebuild(RectTransform& root) {
       });
     }
   }
+  if (ran) ran->digest = ran->DigestNow();
 }
 
 }  // namespace tl
