@@ -73,15 +73,15 @@ void Canvas::Layout() {
   laidOut_.live = Component::liveVersion();
   laidOut_.hierarchy = Transform::hierarchyVersion();
   laidOut_.shapes = RectTransform::shapeVersion();
-  laidOut_.placements = RectTransform::placementVersion();
 }
 
 bool Canvas::LayoutStillHolds(glm::vec2 screen) const {
   if (!laidOut_.valid || laidOut_.screen != screen || laidOut_.scale != ScaleFor(screen)) return false;
   if (laidOut_.live != Component::liveVersion() || laidOut_.hierarchy != Transform::hierarchyVersion()) return false;
   if (laidOut_.shapes != RectTransform::shapeVersion()) return false;
-  if (laidOut_.placements != RectTransform::placementVersion()) return false;
-  return laidOut_.parts.DigestNow() == laidOut_.parts.digest;
+  // Layout never reads where a rectangle stands, only what it places: a rectangle moved elsewhere
+  // (an animated crab, a pulsing button) leaves the layout as it was.
+  return laidOut_.parts.DigestNow() == laidOut_.parts.digest && laidOut_.parts.DrivenStayed();
 }
 
 void Canvas::LayoutIfChanged() {

@@ -42,8 +42,8 @@ class Canvas : public Component {
   /// Places the root over the screen, runs automatic layout and syncs every RectTransform.
   void Layout();
   /// The same, but keeps the last layout when nothing it read has changed since: the screen, the
-  /// scaling, which components are live, the hierarchy, any rectangle's shape or placement, or a
-  /// layout part's fields. Drawing calls it so that it shows what the events of the frame were
+  /// scaling, which components are live, the hierarchy, any rectangle's shape, a layout part's
+  /// fields, or the place of a rectangle layout placed. Drawing calls it so that it shows what the events of the frame were
   /// tested against, plus whatever the frame changed.
   void LayoutIfChanged();
   /// Draws the subtree (after `Layout`).
@@ -64,7 +64,7 @@ class Canvas : public Component {
     bool valid = false;
     glm::vec2 screen{0.f};
     float scale = 0;
-    std::uint64_t live = 0, hierarchy = 0, shapes = 0, placements = 0;
+    std::uint64_t live = 0, hierarchy = 0, shapes = 0;
     LayoutRebuilder::Parts parts;
   };
   bool LayoutStillHolds(glm::vec2 screen) const;

@@ -30,6 +30,13 @@ std::uint64_t LayoutRebuilder::Parts::DigestNow() const {
   return d.value();
 }
 
+bool LayoutRebuilder::Parts::DrivenStayed() const {
+  for (const auto& [rect, placed] : driven) {
+    if (rect->anchoredPosition() != placed) return false;
+  }
+  return true;
+}
+
 void LayoutRebuilder::Rebuild(RectTransform& root, Parts* ran) {
   std::vector<GameObject*> objects;
   Collect(&root, objects);
@@ -38,7 +45,10 @@ void LayoutRebuilder::Rebuild(RectTransform& root, Parts* ran) {
     ForEachLive<ILayoutController>(go, [&](ILayoutController&) { any = true; });
     if (any) break;
   }
-  if (ran) *ran = {};
+  if (ran) {
+    *ran = {};
+    ran->digest = ran->DigestNow();  // with no parts, what a later look finds too
+  }
   if (!any) return;
   if (ran) {
     for (GameObject* go : objects) {
@@ -57,7 +67,25 @@ void LayoutRebuilder::Rebuild(RectTransform& root, Parts* ran) {
       });
     }
   }
-  if (ran) ran->digest = ran->DigestNow();
+  if (ran) {
+    ran->digest = ran->DigestNow();
+    // A controller places its own rectangle (fitters) or its children's (groups): these are the
+    // places a later layout would put back if something moved them.
+    for (GameObject* go : objects) {
+      bool controls = false, self = false;
+      ForEachLive<ILayoutController>(go, [&](ILayoutController& c) {
+        controls = true;
+        self = self || dynamic_cast<ILayoutSelfController*>(&c) != nullptr;
+      });
+      if (!controls) continue;
+      Transform* t = go->transform();
+      if (RectTransform* rt = self ? t->AsRectTransform() : nullptr) ran->driven.emplace_back(rt, rt->anchoredPosition());
+      for (Transform* child : t->children()) {
+        RectTransform* rt = child->AsRectTransform();
+        if (rt && child->gameObject()->activeInHierarchy()) ran->driven.emplace_back(rt, rt->anchoredPosition());
+      }
+    }
+  }
 }
 
 }  // namespace tl

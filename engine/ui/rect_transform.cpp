@@ -64,7 +64,6 @@ void RectTransform::Settle() const {
   if (local != lastSynced_) {
     anchoredPosition_ += local - lastSynced_;
     lastSynced_ = local;
-    ++placementVersion_;
   }
   if (pendingOffsetMin_) {
     const glm::vec2 offset = *pendingOffsetMin_ - (anchoredPosition_ - sizeDelta_ * pivot_);
@@ -129,7 +128,6 @@ void RectTransform::SetPivot(glm::vec2 v) {
 
 void RectTransform::SetAnchoredPosition(glm::vec2 v) {
   Settle();
-  if (anchoredPosition_ != v) ++placementVersion_;
   anchoredPosition_ = v;
   SyncSelf();
 }

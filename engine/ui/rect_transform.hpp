@@ -78,9 +78,6 @@ class RectTransform : public Transform {
 
   /// Grows whenever any rectangle's anchors, pivot or size change. Main thread only.
   static std::uint64_t shapeVersion() { return rectVersion_; }
-  /// Grows whenever any rectangle is moved (its anchored position, or its position taken in by a
-  /// sync). Main thread only.
-  static std::uint64_t placementVersion() { return placementVersion_; }
 
   void CopyPlacementFrom(const Transform& other) override;
   RectTransform* AsRectTransform() override { return this; }
@@ -109,7 +106,6 @@ class RectTransform : public Transform {
   // changed since: layout and drawing ask for each rectangle many times a frame, and each answer
   // otherwise walks up to the root.
   static inline std::uint64_t rectVersion_ = 1;
-  static inline std::uint64_t placementVersion_ = 1;
   mutable Rect keptRect_;
   mutable std::uint64_t keptRectVersion_ = 0, keptHierarchyVersion_ = 0;
 };

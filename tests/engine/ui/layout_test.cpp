@@ -8,6 +8,7 @@
 #include "engine/ui/content_size_fitter.hpp"
 #include "engine/ui/grid_layout_group.hpp"
 #include "engine/ui/horizontal_layout_group.hpp"
+#include "engine/ui/layout_rebuilder.hpp"
 #include "engine/ui/layout_element.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_image.hpp"
@@ -246,6 +247,44 @@ TEST_F(Layout, ChangesMadeDuringTheFrameShowInTheFrameDrawn) {
     EXPECT_EQ(drawn, quads()) << c.name;
     EXPECT_EQ(drawn != before, c.moves) << c.name;
   }
+}
+
+// What a frame changes only away from the layout (a rectangle moved where no layout places it)
+// leaves the frame laid out once; moving what a layout placed lays it out again for drawing.
+TEST_F(Layout, DrawingLaysOutAgainOnlyWhenTheFrameChangedWhatLayoutUsesOrPlaces) {
+  struct Counter : Component, ILayoutController {
+    int passes = 0;  // one per axis of each layout
+    void SetLayout(int) override { ++passes; }
+  };
+  struct Mover : Component {
+    RectTransform* what = nullptr;
+    void Update() override {
+      if (what) what->SetAnchoredPosition(what->anchoredPosition() + glm::vec2(1, 0));
+    }
+  };
+  auto* counter = panel->gameObject()->AddComponent<Counter>();
+  panel->gameObject()->AddComponent<VerticalLayoutGroup>();
+  auto rows = Children(2, {50, 30});
+  RectTransform* crab = MakeRect("Crab", RectOf(canvas), {100, 100}, {20, 20});
+  auto* mover = CreateGameObject("Mover")->AddComponent<Mover>();
+  const struct {
+    const char* name;
+    RectTransform* moved;
+    int layouts;
+  } cases[] = {{"nothing moves", nullptr, 1}, {"a free rectangle moves", crab, 1}, {"a row moves", rows[0], 2}};
+  for (const auto& c : cases) {
+    mover->what = c.moved;
+    Frame(2);
+    counter->passes = 0;
+    Frame();
+    EXPECT_EQ(counter->passes, 2 * c.layouts) << c.name;
+  }
+
+  // A rebuild of a tree with nothing to lay out still holds when nothing changed.
+  LayoutRebuilder::Parts parts;
+  LayoutRebuilder::Rebuild(*crab, &parts);
+  EXPECT_EQ(parts.DigestNow(), parts.digest);
+  EXPECT_TRUE(parts.DrivenStayed());
 }
 
 }  // namespace
