@@ -1,7 +1,7 @@
-// What the character's rasteriser costs for one picture, on each of its kernels: a smooth-shaded
-// closed body of 5,880 triangles (about half facing the camera) in a box of 127 x 384 px, the
-// size of the lobby's surfer, drawn nearest first as the skinned mesh renderer draws it.
-//   tl_rasterizer_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// What the character's rasteriser costs for one picture: a smooth-shaded closed body of 5,880
+// triangles (about half facing the camera) in a box of 127 x 384 px, the size of the lobby's
+// surfer, drawn nearest first as the skinned mesh renderer draws it.
+//   tl_rasterizer_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,15 +47,10 @@ std::vector<tl::TriangleRasterizer::Triangle> Body() {
 }
 
 // Bands side by side as the game draws (`threads` 0), or every triangle in turn on this thread
-// alone (1), which on a busy machine shows the kernels' own cost without the helpers' waits.
+// alone (1), which on a busy machine shows the drawing's own cost without the helpers' waits.
 void Picture(benchmark::State& state) {
-  const bool oneThread = state.range(1) != 0;
-  const auto kernel = static_cast<tl::TriangleRasterizer::Kernel>(state.range(0));
+  const bool oneThread = state.range(0) != 0;
   tl::TriangleRasterizer rasterizer;
-  if (!rasterizer.UseKernel(kernel)) {
-    state.SkipWithError("this processor lacks the kernel");
-    return;
-  }
   const std::vector<tl::TriangleRasterizer::Triangle> triangles = Body();
   std::vector<const tl::TriangleRasterizer::Triangle*> ordered;
   for (const auto& t : triangles) ordered.push_back(&t);
@@ -73,6 +68,6 @@ void Picture(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Picture)->ArgNames({"avx2", "one_thread"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Picture)->ArgName("one_thread")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace tl {
@@ -18,9 +18,19 @@ namespace tl {
 namespace {
 
 constexpr float kFar = std::numeric_limits<float>::infinity();
+// The samples whose centres can lie inside a triangle, with a margin for the edge tolerance of
+// `DrawRows`; cut to the picture before converting, so far-away corners cannot overflow an int.
+constexpr float kMargin = 1e-3f;  // samples
+int FirstSample(float lowest, int count) {
+  return static_cast<int>(std::ceil(std::clamp(lowest - 0.5f - kMargin, 0.f, static_cast<float>(count))));
+}
+int LastSample(float highest, int count) {
+  return static_cast<int>(std::floor(std::clamp(highest - 0.5f + kMargin, -1.f, static_cast<float>(count - 1))));
+}
+
 // Ceiling and floor of a value between -1 and a few thousand: a truncation and one compare give
-// what the library's rounding gives, which without SSE4.1 must take care of every float and is a
-// call of its own, several times for every triangle and in each row's setup.
+// what the library's rounding gives, which without SSE4.1 must take care of every float and cost
+// a large part of each row's setup.
 inline int CeilNear(float v) {
   const int t = static_cast<int>(v);
   return t + (v > static_cast<float>(t));
@@ -28,16 +38,6 @@ inline int CeilNear(float v) {
 inline int FloorNear(float v) {
   const int t = static_cast<int>(v);
   return t - (v < static_cast<float>(t));
-}
-
-// The samples whose centres can lie inside a triangle, with a margin for the edge tolerance of
-// `DrawRows`; cut to the picture before converting, so far-away corners cannot overflow an int.
-constexpr float kMargin = 1e-3f;  // samples
-int FirstSample(float lowest, int count) {
-  return CeilNear(std::clamp(lowest - 0.5f - kMargin, 0.f, static_cast<float>(count)));
-}
-int LastSample(float highest, int count) {
-  return FloorNear(std::clamp(highest - 0.5f + kMargin, -1.f, static_cast<float>(count - 1)));
 }
 
 inline std::uint32_t Byte(float v) {
@@ -66,100 +66,6 @@ std::array<float, 4> Sample(const Image& texture, glm::vec2 uv) {
   const std::array<std::uint8_t, 4> p = texture.At(x, y);
   return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
 }
-
-// One row's span of an opaque, untextured triangle: depth and colour are each a value at the row's
-// sample 0 plus a change per sample.
-struct FastSpan {
-  float z = 0, zStep = 0;
-  float c[3] = {}, cStep[3] = {};
-  std::uint32_t* row = nullptr;
-  float* zrow = nullptr;
-  int rowLength = 0;  // samples in the row
-};
-
-// Draws the span's samples from `i` in groups of lanes while a whole group fits in the row, and
-// returns where it stopped; the caller draws the rest one by one. Every kernel works each sample
-// out with the same operations in the same order, so each gives the same picture to the bit.
-using FastKernel = int (*)(const FastSpan&, int i, int end);
-
-#if defined(__SSE2__)
-int FastSpanSse2(const FastSpan& s, int i, int end) {
-  const __m128 lane = _mm_setr_ps(0, 1, 2, 3), four = _mm_set1_ps(4.f), vzStep = _mm_set1_ps(s.zStep);
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), scale = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m128 vzRow = _mm_set1_ps(s.z);
-  const __m128 cRow[3] = {_mm_set1_ps(s.c[0]), _mm_set1_ps(s.c[1]), _mm_set1_ps(s.c[2])};
-  const __m128 cStep[3] = {_mm_set1_ps(s.cStep[0]), _mm_set1_ps(s.cStep[1]), _mm_set1_ps(s.cStep[2])};
-  const __m128 last = _mm_set1_ps(static_cast<float>(end));
-  __m128 x = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), lane);
-  // The span's last group may reach past its end (those lanes are masked off), but not past the row.
-  for (; i <= end && i + 3 < s.rowLength; i += 4, x = _mm_add_ps(x, four)) {
-    const __m128 z = _mm_add_ps(vzRow, _mm_mul_ps(vzStep, x));
-    const __m128 before = _mm_loadu_ps(s.zrow + i);
-    const __m128 nearer = _mm_and_ps(_mm_cmplt_ps(z, before), _mm_cmple_ps(x, last));
-    if (_mm_movemask_ps(nearer) == 0) continue;
-    __m128i packed = alpha;
-    for (int k = 0; k < 3; ++k) {
-      __m128 c = _mm_add_ps(cRow[k], _mm_mul_ps(cStep[k], x));
-      c = _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(c, zero), one), scale), half);
-      packed = _mm_or_si128(packed, _mm_slli_epi32(_mm_cvttps_epi32(c), 8 * k));
-    }
-    const __m128i mask = _mm_castps_si128(nearer);
-    __m128i* target = reinterpret_cast<__m128i*>(s.row + i);
-    const __m128i old = _mm_loadu_si128(target);
-    _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(mask, packed), _mm_andnot_si128(mask, old)));
-    _mm_storeu_ps(s.zrow + i, _mm_or_ps(_mm_and_ps(nearer, z), _mm_andnot_ps(nearer, before)));
-  }
-  return i;
-}
-#else
-int FastSpanSse2(const FastSpan&, int i, int) { return i; }
-#endif
-
-#if defined(__x86_64__) || defined(__i386__)
-// Eight samples at a time, then the four-wide kernel for what is left: a sample lands in the same
-// lane arithmetic whichever kernel reaches it. Multiplies and adds stay separate (no fused
-// multiply-add), since fusing rounds once where the other kernels round twice.
-__attribute__((target("avx2"))) int FastSpanAvx2(const FastSpan& s, int i, int end) {
-  // Most of a character's spans are a few samples long: one group of four does.
-  if (end - i < 4) return FastSpanSse2(s, i, end);
-  const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), eight = _mm256_set1_ps(8.f);
-  const __m256 vzStep = _mm256_set1_ps(s.zStep);
-  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), scale = _mm256_set1_ps(255.f),
-               half = _mm256_set1_ps(0.5f);
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256 vzRow = _mm256_set1_ps(s.z);
-  const __m256 cRow[3] = {_mm256_set1_ps(s.c[0]), _mm256_set1_ps(s.c[1]), _mm256_set1_ps(s.c[2])};
-  const __m256 cStep[3] = {_mm256_set1_ps(s.cStep[0]), _mm256_set1_ps(s.cStep[1]), _mm256_set1_ps(s.cStep[2])};
-  const __m256 last = _mm256_set1_ps(static_cast<float>(end));
-  __m256 x = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(i)), lane);
-  for (; i + 4 <= end && i + 7 < s.rowLength; i += 8, x = _mm256_add_ps(x, eight)) {
-    const __m256 z = _mm256_add_ps(vzRow, _mm256_mul_ps(vzStep, x));
-    const __m256 before = _mm256_loadu_ps(s.zrow + i);
-    const __m256 nearer = _mm256_and_ps(_mm256_cmp_ps(z, before, _CMP_LT_OQ), _mm256_cmp_ps(x, last, _CMP_LE_OQ));
-    if (_mm256_movemask_ps(nearer) == 0) continue;
-    __m256i packed = alpha;
-    for (int k = 0; k < 3; ++k) {
-      __m256 c = _mm256_add_ps(cRow[k], _mm256_mul_ps(cStep[k], x));
-      c = _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(c, zero), one), scale), half);
-      packed = _mm256_or_si256(packed, _mm256_slli_epi32(_mm256_cvttps_epi32(c), 8 * k));
-    }
-    const __m256i mask = _mm256_castps_si256(nearer);
-    __m256i* target = reinterpret_cast<__m256i*>(s.row + i);
-    const __m256i old = _mm256_loadu_si256(target);
-    _mm256_storeu_si256(target, _mm256_or_si256(_mm256_and_si256(mask, packed), _mm256_andnot_si256(mask, old)));
-    _mm256_storeu_ps(s.zrow + i, _mm256_or_ps(_mm256_and_ps(nearer, z), _mm256_andnot_ps(nearer, before)));
-  }
-  return FastSpanSse2(s, i, end);
-}
-#endif
-
-// Indexed by `TriangleRasterizer::Kernel`; null: the samples are drawn one by one.
-#if defined(__x86_64__) || defined(__i386__)
-constexpr FastKernel kFastKernels[] = {FastSpanSse2, FastSpanAvx2};
-#else
-constexpr FastKernel kFastKernels[] = {nullptr, nullptr};
-#endif
 
 // Threads that wait for bands to draw, started once: starting threads for every picture cost
 // more than the bands they would draw on a busy machine.
@@ -235,26 +141,6 @@ class BandWorkers {
 };
 
 }  // namespace
-
-bool TriangleRasterizer::Supports(Kernel kernel) {
-  switch (kernel) {
-    case Kernel::Baseline:
-      return true;
-    case Kernel::Avx2:
-#if defined(__x86_64__) || defined(__i386__)
-      return __builtin_cpu_supports("avx2");
-#else
-      return false;
-#endif
-  }
-  return false;
-}
-
-bool TriangleRasterizer::UseKernel(Kernel kernel) {
-  if (!Supports(kernel)) return false;
-  kernel_ = kernel;
-  return true;
-}
 
 void TriangleRasterizer::Begin(int x, int y, int width, int height) {
   x_ = x;
@@ -368,13 +254,13 @@ void TriangleRasterizer::DrawRows(const std::array<glm::vec3, 3>& screen, const 
   const float c1 = -e2.x * inv, c2 = e1.x * inv;
   const float a1At0 = (sx * e2.y - (0.5f - p[0].y) * e2.x) * inv, a2At0 = (e1.x * (0.5f - p[0].y) - e1.y * sx) * inv;
   const float zStep = dz1 * b1 + dz2 * b2;
+#if defined(__SSE2__)
   // The same for the fast path's depth and colour channels, as a value at row 0, a change per row
   // and a change per sample.
-  const bool fast = opaqueColours && !texture && kFastKernels[static_cast<int>(kernel_)];
+  const bool fast = opaqueColours && !texture;
   const float zAt0 = z0 + dz1 * a1At0 + dz2 * a2At0, zPerRow = dz1 * c1 + dz2 * c2;
   float cAt0[3], cPerRow[3];
-  FastSpan span;
-  span.zStep = zStep;
+  __m128 cStep[3];
   {
     const Color& c0 = colour[0];
     const float base[3] = {c0.r, c0.g, c0.b};
@@ -383,10 +269,14 @@ void TriangleRasterizer::DrawRows(const std::array<glm::vec3, 3>& screen, const 
     for (int k = 0; k < 3; ++k) {
       cAt0[k] = base[k] + d1[k] * a1At0 + d2[k] * a2At0;
       cPerRow[k] = d1[k] * c1 + d2[k] * c2;
-      span.cStep[k] = d1[k] * b1 + d2[k] * b2;
+      cStep[k] = _mm_set1_ps(d1[k] * b1 + d2[k] * b2);
     }
   }
-  span.rowLength = samplesW_;
+  const __m128 lane = _mm_setr_ps(0, 1, 2, 3), four = _mm_set1_ps(4.f), vzStep = _mm_set1_ps(zStep);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), scale = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+#endif
+
   for (int j = y0; j <= y1; ++j) {
     // On this row each weight is a + b·i for sample i; the samples inside form one span, found
     // from where each weight crosses zero, so the empty parts of the bounding box cost nothing.
@@ -412,14 +302,35 @@ void TriangleRasterizer::DrawRows(const std::array<glm::vec3, 3>& screen, const 
     const int end = hi;
     rowFirst_[static_cast<std::size_t>(j)] = std::min(rowFirst_[static_cast<std::size_t>(j)], i);
     rowLast_[static_cast<std::size_t>(j)] = std::max(rowLast_[static_cast<std::size_t>(j)], end);
+#if defined(__SSE2__)
     if (fast) {
+      // Most of a character is opaque and untextured: four samples at a time.
       const float row0 = static_cast<float>(j);
-      span.z = zAt0 + zPerRow * row0;
-      for (int k = 0; k < 3; ++k) span.c[k] = cAt0[k] + cPerRow[k] * row0;
-      span.row = row;
-      span.zrow = zrow;
-      i = kFastKernels[static_cast<int>(kernel_)](span, i, end);
+      const __m128 vzRow = _mm_set1_ps(zAt0 + zPerRow * row0);
+      const __m128 cRow[3] = {_mm_set1_ps(cAt0[0] + cPerRow[0] * row0), _mm_set1_ps(cAt0[1] + cPerRow[1] * row0),
+                              _mm_set1_ps(cAt0[2] + cPerRow[2] * row0)};
+      const __m128 last = _mm_set1_ps(static_cast<float>(end));
+      __m128 x = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), lane);
+      // The span's last group may reach past its end (those lanes are masked off), but not past the row.
+      for (; i <= end && i + 3 < samplesW_; i += 4, x = _mm_add_ps(x, four)) {
+        const __m128 z = _mm_add_ps(vzRow, _mm_mul_ps(vzStep, x));
+        const __m128 before = _mm_loadu_ps(zrow + i);
+        const __m128 nearer = _mm_and_ps(_mm_cmplt_ps(z, before), _mm_cmple_ps(x, last));
+        if (_mm_movemask_ps(nearer) == 0) continue;
+        __m128i packed = alpha;
+        for (int k = 0; k < 3; ++k) {
+          __m128 c = _mm_add_ps(cRow[k], _mm_mul_ps(cStep[k], x));
+          c = _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(c, zero), one), scale), half);
+          packed = _mm_or_si128(packed, _mm_slli_epi32(_mm_cvttps_epi32(c), 8 * k));
+        }
+        const __m128i mask = _mm_castps_si128(nearer);
+        __m128i* target = reinterpret_cast<__m128i*>(row + i);
+        const __m128i old = _mm_loadu_si128(target);
+        _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(mask, packed), _mm_andnot_si128(mask, old)));
+        _mm_storeu_ps(zrow + i, _mm_or_ps(_mm_and_ps(nearer, z), _mm_andnot_ps(nearer, before)));
+      }
     }
+#endif
     for (; i <= end; ++i) {
       const float w1 = a1 + b1 * i, w2 = a2 + b2 * i, w0 = 1.f - w1 - w2;
       const float z = z0 + dz1 * w1 + dz2 * w2;

@@ -31,15 +31,6 @@ class TriangleRasterizer {
     const Image* texture;
   };
 
-  /// The instruction sets the inner loop of opaque, untextured triangles can use. Each gives the
-  /// same picture to the bit; a new rasteriser takes the widest this processor runs.
-  enum class Kernel { Baseline, Avx2 };
-  /// Whether this processor runs `kernel`.
-  static bool Supports(Kernel kernel);
-  /// Draws with `kernel` from now on; false (and nothing changes) if the processor lacks it.
-  bool UseKernel(Kernel kernel);
-  Kernel kernel() const { return kernel_; }
-
   /// Starts an empty (transparent) picture of the screen pixels x..x+width, y..y+height.
   void Begin(int x, int y, int width, int height);
 
@@ -74,7 +65,6 @@ class TriangleRasterizer {
   void DrawRows(const std::array<glm::vec3, 3>& screen, const std::array<Color, 3>& colour,
                 const std::array<glm::vec2, 3>& uv, const Image* texture, int firstRow, int lastRow);
 
-  Kernel kernel_ = Supports(Kernel::Avx2) ? Kernel::Avx2 : Kernel::Baseline;
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
   int samplesW_ = 0, samplesH_ = 0;
   std::vector<std::uint32_t> colour_;  // premultiplied RGBA, one per sample

@@ -22,33 +22,6 @@ constexpr std::array<glm::vec2, 3> kNoUv{};
 
 const Color kRed = Color::FromBytes(255, 0, 0), kGreen = Color::FromBytes(0, 255, 0);
 
-Image CheckerTexture() { return Image{2, 2, {255, 255, 255, 255, 0, 0, 255, 128, 0, 255, 0, 255, 255, 0, 0, 255}}; }
-
-// Triangles of every size that cross the bands' borders and each other, some translucent or
-// textured, some partly off a picture at (0, 100) of 200 x 150 px.
-std::vector<TriangleRasterizer::Triangle> Scattered(const Image& texture, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> x(-20.f, 220.f), y(95.f, 260.f), z(-1.f, 1.f), unit(0.f, 1.f);
-  std::vector<TriangleRasterizer::Triangle> triangles;
-  for (int i = 0; i < 300; ++i) {
-    TriangleRasterizer::Triangle& t = triangles.emplace_back();
-    const glm::vec3 a{x(random), y(random), z(random)};
-    const float size = i % 3 == 0 ? 80.f : 6.f;  // large ones span several bands
-    t.screen = {a, a + glm::vec3{size * unit(random), size * unit(random), z(random)},
-                a + glm::vec3{-size * unit(random), size * unit(random), z(random)}};
-    for (Color& c : t.colour) c = Color{unit(random), unit(random), unit(random), i % 5 == 0 ? 0.5f : 1.f};
-    t.uv = {glm::vec2{0, 0}, {3, 0}, {0, 3}};
-    t.texture = i % 7 == 0 ? &texture : nullptr;
-  }
-  return triangles;
-}
-
-std::vector<const TriangleRasterizer::Triangle*> Pointers(const std::vector<TriangleRasterizer::Triangle>& triangles) {
-  std::vector<const TriangleRasterizer::Triangle*> out;
-  for (const auto& t : triangles) out.push_back(&t);
-  return out;
-}
-
 TEST(TriangleRasterizer, TheNearerSurfaceShowsAtEverySampleWhateverTheOrder) {
   // A flat red triangle at depth 0 and a green one crossing it: nearer on the left, farther on
   // the right. Whole-triangle painter's order would put one entirely over the other.
@@ -117,9 +90,22 @@ TEST(TriangleRasterizer, DrawingAllAtOnceGivesThePictureOfDrawingOneByOne) {
   // textured, some partly off the picture: the bands drawn side by side (each clearing and
   // resolving its own rows) must leave every pixel as drawing the same triangles one after
   // another in the same order does.
-  const Image texture = CheckerTexture();
-  const std::vector<TriangleRasterizer::Triangle> triangles = Scattered(texture, 7);
-  const std::vector<const TriangleRasterizer::Triangle*> ordered = Pointers(triangles);
+  Image texture{2, 2, {255, 255, 255, 255, 0, 0, 255, 128, 0, 255, 0, 255, 255, 0, 0, 255}};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> x(-20.f, 220.f), y(95.f, 260.f), z(-1.f, 1.f), unit(0.f, 1.f);
+  std::vector<TriangleRasterizer::Triangle> triangles;
+  for (int i = 0; i < 300; ++i) {
+    TriangleRasterizer::Triangle& t = triangles.emplace_back();
+    const glm::vec3 a{x(random), y(random), z(random)};
+    const float size = i % 3 == 0 ? 80.f : 6.f;  // large ones span several bands
+    t.screen = {a, a + glm::vec3{size * unit(random), size * unit(random), z(random)},
+                a + glm::vec3{-size * unit(random), size * unit(random), z(random)}};
+    for (Color& c : t.colour) c = Color{unit(random), unit(random), unit(random), i % 5 == 0 ? 0.5f : 1.f};
+    t.uv = {glm::vec2{0, 0}, {3, 0}, {0, 3}};
+    t.texture = i % 7 == 0 ? &texture : nullptr;
+  }
+  std::vector<const TriangleRasterizer::Triangle*> ordered;
+  for (const auto& t : triangles) ordered.push_back(&t);
 
   TriangleRasterizer one, all;
   one.Begin(0, 100, 200, 150);  // 300 sample rows: the last band is a short one
@@ -139,42 +125,6 @@ TEST(TriangleRasterizer, DrawingAllAtOnceGivesThePictureOfDrawingOneByOne) {
   one.Draw(last, Flat(kGreen), kNoUv, nullptr);
   all.Draw(last, Flat(kGreen), kNoUv, nullptr);
   EXPECT_TRUE(same());
-}
-
-TEST(TriangleRasterizer, EveryKernelDrawsTheSamePictureToTheBit) {
-  if (!TriangleRasterizer::Supports(TriangleRasterizer::Kernel::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
-  // The scattered set, the crossing pair and a fan of long thin slivers whose spans end on every
-  // lane of a group, some reaching the picture's last sample column.
-  const Image texture = CheckerTexture();
-  std::vector<TriangleRasterizer::Triangle> triangles = Scattered(texture, 11);
-  const auto add = [&](std::array<glm::vec3, 3> screen, std::array<Color, 3> colour) {
-    triangles.push_back({screen, colour, {}, nullptr});
-  };
-  add({glm::vec3{0, 100, 0}, {200, 100, 0}, {0, 250, 0}}, {kRed, kGreen, Color{0, 0, 1, 1}});
-  add({glm::vec3{0, 110, -0.5f}, {200, 110, 0.5f}, {0, 120, -0.5f}}, Flat(kGreen));
-  for (int k = 0; k < 24; ++k) {
-    const float top = 100.f + 6.f * k, right = 150.f + 2.3f * k;
-    add({glm::vec3{3.f + 0.5f * k, top, -0.9f}, {right, top + 1.f, -0.2f}, {3.f, top + 5.f, -0.9f}},
-        {Color{0.1f, 0.5f, 0.9f, 1}, Color{0.9f, 0.2f, 0.1f, 1}, Color{0.4f, 1.2f, -0.1f, 1}});
-  }
-  const std::vector<const TriangleRasterizer::Triangle*> ordered = Pointers(triangles);
-  std::vector<std::uint8_t> pictures[2][2];  // [kernel][one by one, all at once]
-  for (TriangleRasterizer::Kernel kernel : {TriangleRasterizer::Kernel::Baseline, TriangleRasterizer::Kernel::Avx2}) {
-    const int k = static_cast<int>(kernel);
-    TriangleRasterizer one, all;
-    ASSERT_TRUE(one.UseKernel(kernel));
-    ASSERT_TRUE(all.UseKernel(kernel));
-    one.Begin(0, 100, 200, 150);
-    for (const auto& t : triangles) one.Draw(t.screen, t.colour, t.uv, t.texture);
-    all.Begin(0, 100, 200, 150);
-    all.DrawAll(ordered);
-    const auto a = one.Resolve(), b = all.Resolve();
-    pictures[k][0].assign(a.begin(), a.end());
-    pictures[k][1].assign(b.begin(), b.end());
-  }
-  EXPECT_TRUE(pictures[0][0] == pictures[1][0]);
-  EXPECT_TRUE(pictures[0][1] == pictures[1][1]);
-  EXPECT_TRUE(pictures[1][0] == pictures[1][1]);
 }
 
 }  // namespace
