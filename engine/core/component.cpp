@@ -29,9 +29,11 @@ void Component::RefreshLiveState() {
   const bool shouldBeLive = objectActive && enabled_ && !destroying_ && gameObject_->activeInHierarchy();
   if (shouldBeLive && !live_) {
     live_ = true;
+    NoteLiveChanged();
     OnEnable();
   } else if (!shouldBeLive && live_) {
     live_ = false;
+    NoteLiveChanged();
     OnDisable();
   }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/core/object.hpp"
@@ -27,6 +28,10 @@ class Component : public Object {
   void SetEnabled(bool enabled);
   /// True while the component is enabled on an object that is active in the hierarchy.
   bool isActiveAndEnabled() const { return live_; }
+  /// Grows whenever some component becomes live or stops being live, or is marked for destruction:
+  /// what is found by scanning the scenes for live components can be kept while this stays the
+  /// same. Main thread only.
+  static std::uint64_t liveVersion() { return liveVersion_; }
 
   const std::string& name() const;
   const std::string& tag() const;
@@ -75,9 +80,14 @@ class Component : public Object {
   friend class GameObject;
   friend class Scene;
   friend class Engine;
+  friend void Destroy(GameObject*);
+  friend void Destroy(Component*);
   /// Brings the hooks in line with the object's active state and the enabled flag.
   void RefreshLiveState();
   void RunStart();
+  static void NoteLiveChanged() { ++liveVersion_; }
+
+  static inline std::uint64_t liveVersion_ = 1;
 
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;

@@ -112,12 +112,14 @@ void Destroy(GameObject* object) {
   std::vector<GameObject*> all;
   object->CollectHierarchy(all, true);
   for (GameObject* g : all) g->destroying_ = true;
+  Component::NoteLiveChanged();
 }
 
 void Destroy(Component* component) {
   if (!component || component->IsDestroying()) return;
   if (component == component->gameObject()->transform()) return;  // a transform goes with its object
   component->destroying_ = true;
+  Component::NoteLiveChanged();
   component->gameObject()->scene()->pendingComponents_.push_back(component);
 }
 

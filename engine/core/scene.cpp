@@ -43,6 +43,7 @@ void Scene::MoveHierarchyTo(GameObject* root, Scene& target) {
     objects_.erase(it);
     g->scene_ = &target;
   }
+  Component::NoteLiveChanged();  // the scenes' scan order changed
   for (auto it = pendingObjects_.begin(); it != pendingObjects_.end();) {
     if ((*it)->scene_ == &target) {
       target.pendingObjects_.push_back(*it);
@@ -74,6 +75,7 @@ void Scene::DestroyNow(GameObject* object) {
     for (auto& c : g->components_) {
       if (c->live_) {
         c->live_ = false;
+        Component::NoteLiveChanged();
         c->OnDisable();
       }
     }
@@ -106,6 +108,7 @@ void Scene::FlushDestroyed() {
       if (owner->destroying_) continue;  // goes with its object below
       if (c->live_) {
         c->live_ = false;
+        Component::NoteLiveChanged();
         c->OnDisable();
       }
       if (Engine* engine = Engine::TryCurrent()) engine->routines().StopAll(c);

@@ -167,6 +167,7 @@ void Transform::SetSiblingIndex(int index) {
   sib.erase(std::find(sib.begin(), sib.end(), this));
   index = std::clamp(index, 0, static_cast<int>(sib.size()));
   sib.insert(sib.begin() + index, this);
+  NoteHierarchyChanged();  // what is worked out from the order of children, too
 }
 
 void Transform::SetAsLastSibling() {

@@ -11,10 +11,9 @@
 
 namespace tl {
 
-DirectionalLight* DirectionalLight::main() {
-  Engine* engine = Engine::TryCurrent();
-  if (!engine) return nullptr;
-  for (Scene* scene : engine->scenes().AllScenes()) {
+namespace {
+DirectionalLight* FindMainLight(Engine& engine) {
+  for (Scene* scene : engine.scenes().AllScenes()) {
     for (GameObject* go : scene->AllObjects()) {
       if (!go->activeInHierarchy()) continue;
       for (DirectionalLight* light : go->GetComponents<DirectionalLight>()) {
@@ -23,6 +22,27 @@ DirectionalLight* DirectionalLight::main() {
     }
   }
   return nullptr;
+}
+}  // namespace
+
+DirectionalLight* DirectionalLight::main() {
+  Engine* engine = Engine::TryCurrent();
+  if (!engine) return nullptr;
+  // Every mesh renderer asks each frame; the answer can only change when some component starts or
+  // stops being live or an object moves in the hierarchy, so the scan runs only then.
+  static struct {
+    const Engine* engine = nullptr;
+    std::uint64_t live = 0, hierarchy = 0;
+    DirectionalLight* light = nullptr;
+  } kept;
+  if (kept.engine != engine || kept.live != Component::liveVersion() ||
+      kept.hierarchy != Transform::hierarchyVersion()) {
+    kept.light = FindMainLight(*engine);
+    kept.engine = engine;
+    kept.live = Component::liveVersion();
+    kept.hierarchy = Transform::hierarchyVersion();
+  }
+  return kept.light;
 }
 
 Lighting Lighting::Default() {

@@ -14,6 +14,7 @@ class AspectRatioFitter : public Component, public ILayoutSelfController {
   float aspectRatio = 1;
 
   void SetLayout(int axis) override;
+  std::uint64_t layoutInputs() const override { return LayoutDigest().Add(aspectMode, aspectRatio).value(); }
 
   static void Describe(FieldSet<AspectRatioFitter>& f);
 };

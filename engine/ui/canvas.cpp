@@ -65,8 +65,31 @@ void Canvas::Layout() {
   if (rt->sizeDelta() != screen / scale_) rt->SetSizeDelta(screen / scale_);
   rt->SetPosition({screen.x * 0.5f, screen.y * 0.5f, rt->position().z});
   rt->SyncTree();
-  LayoutRebuilder::Rebuild(*rt);
+  LayoutRebuilder::Rebuild(*rt, &laidOut_.parts);
   rt->SyncTree();
+  laidOut_.valid = true;
+  laidOut_.screen = screen;
+  laidOut_.scale = scale_;
+  laidOut_.live = Component::liveVersion();
+  laidOut_.hierarchy = Transform::hierarchyVersion();
+  laidOut_.shapes = RectTransform::shapeVersion();
+}
+
+bool Canvas::LayoutStillHolds(glm::vec2 screen) const {
+  if (!laidOut_.valid || laidOut_.screen != screen || laidOut_.scale != ScaleFor(screen)) return false;
+  if (laidOut_.live != Component::liveVersion() || laidOut_.hierarchy != Transform::hierarchyVersion()) return false;
+  if (laidOut_.shapes != RectTransform::shapeVersion()) return false;
+  // Layout never reads where a rectangle stands, only what it places: a rectangle moved elsewhere
+  // (an animated crab, a pulsing button) leaves the layout as it was.
+  return laidOut_.parts.DigestNow() == laidOut_.parts.digest && laidOut_.parts.DrivenStayed();
+}
+
+void Canvas::LayoutIfChanged() {
+  RectTransform* rt = rectTransform();
+  if (!rt) return;
+  // Takes in what moved through the plain transform (tweens) before judging.
+  rt->SyncTree();
+  if (!LayoutStillHolds(RectTransformUtility::ScreenSize())) Layout();
 }
 
 namespace {
@@ -129,17 +152,32 @@ GameObject* Canvas::Raycast(glm::vec2 screen) {
 }
 
 std::vector<Canvas*> Canvas::RootCanvases() {
-  std::vector<Canvas*> out;
   Engine* engine = Engine::TryCurrent();
-  if (!engine) return out;
-  for (Scene* scene : engine->scenes().AllScenes()) {
-    for (GameObject* go : scene->AllObjects()) {
-      if (!go->activeInHierarchy() || go->IsDestroying()) continue;
-      for (Canvas* c : go->GetComponents<Canvas>()) {
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+  if (!engine) return {};
+  // Asked several times a frame (events, raycasts, drawing); which canvases are live roots changes
+  // only when a component goes live or stops, or an object moves in the hierarchy.
+  static struct {
+    const Engine* engine = nullptr;
+    std::uint64_t live = 0, hierarchy = 0;
+    std::vector<Canvas*> roots;
+  } kept;
+  if (kept.engine != engine || kept.live != Component::liveVersion() ||
+      kept.hierarchy != Transform::hierarchyVersion()) {
+    kept.roots.clear();
+    for (Scene* scene : engine->scenes().AllScenes()) {
+      for (GameObject* go : scene->AllObjects()) {
+        if (!go->activeInHierarchy() || go->IsDestroying()) continue;
+        for (Canvas* c : go->GetComponents<Canvas>()) {
+          if (c->isActiveAndEnabled() && c->isRootCanvas()) kept.roots.push_back(c);
+        }
       }
     }
+    kept.engine = engine;
+    kept.live = Component::liveVersion();
+    kept.hierarchy = Transform::hierarchyVersion();
   }
+  // The sorting order is a plain field that may change at any time.
+  std::vector<Canvas*> out = kept.roots;
   std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return out;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -6,6 +7,7 @@
 #include "engine/core/component.hpp"
 #include "engine/prefab/component_registry.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/ui/layout_rebuilder.hpp"
 
 namespace tl {
 
@@ -39,6 +41,11 @@ class Canvas : public Component {
 
   /// Places the root over the screen, runs automatic layout and syncs every RectTransform.
   void Layout();
+  /// The same, but keeps the last layout when nothing it read has changed since: the screen, the
+  /// scaling, which components are live, the hierarchy, any rectangle's shape, a layout part's
+  /// fields, or the place of a rectangle layout placed. Drawing calls it so that it shows what the events of the frame were
+  /// tested against, plus whatever the frame changed.
+  void LayoutIfChanged();
   /// Draws the subtree (after `Layout`).
   void Draw(Renderer& renderer);
   /// The top-most raycast target of this canvas under `screen` (px, y down), or null.
@@ -52,7 +59,18 @@ class Canvas : public Component {
   static void Describe(FieldSet<Canvas>& f);
 
  private:
+  /// What the last layout read, to tell whether it still holds.
+  struct LaidOut {
+    bool valid = false;
+    glm::vec2 screen{0.f};
+    float scale = 0;
+    std::uint64_t live = 0, hierarchy = 0, shapes = 0;
+    LayoutRebuilder::Parts parts;
+  };
+  bool LayoutStillHolds(glm::vec2 screen) const;
+
   float scale_ = 1;
+  LaidOut laidOut_;
 };
 
 }  // namespace tl

@@ -13,6 +13,7 @@ class ContentSizeFitter : public Component, public ILayoutSelfController {
   FitMode verticalFit = FitMode::Unconstrained;
 
   void SetLayout(int axis) override;
+  std::uint64_t layoutInputs() const override { return LayoutDigest().Add(horizontalFit, verticalFit).value(); }
 
   static void Describe(FieldSet<ContentSizeFitter>& f);
 };

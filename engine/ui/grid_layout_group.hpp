@@ -25,6 +25,11 @@ class GridLayoutGroup : public LayoutGroup {
 
   static void Describe(FieldSet<GridLayoutGroup>& f);
 
+ protected:
+  void AddLayoutInputs(LayoutDigest& d) const override {
+    d.Add(cellSize.x, cellSize.y, spacing.x, spacing.y, startCorner, startAxis, constraint, constraintCount);
+  }
+
  private:
   void SetCellsAlongAxis(int axis);
 };

@@ -13,6 +13,9 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
   bool childControlWidth = true, childControlHeight = true;
 
  protected:
+  void AddLayoutInputs(LayoutDigest& d) const override {
+    d.Add(spacing, childForceExpandWidth, childForceExpandHeight, childControlWidth, childControlHeight);
+  }
   void CalcAlongAxis(int axis, bool isVertical);
   void SetChildrenAlongAxis(int axis, bool isVertical);
 

@@ -19,6 +19,11 @@ class LayoutElement : public Component, public ILayoutElement {
   float preferredSize(int axis) const override { return axis == 0 ? preferredWidth : preferredHeight; }
   float flexibleSize(int axis) const override { return axis == 0 ? flexibleWidth : flexibleHeight; }
   int layoutPriority() const override { return priority; }
+  std::uint64_t layoutInputs() const override {
+    return LayoutDigest()
+        .Add(ignoreLayout, minWidth, minHeight, preferredWidth, preferredHeight, flexibleWidth, flexibleHeight, priority)
+        .value();
+  }
 
   static void Describe(FieldSet<LayoutElement>& f);
 };

@@ -29,8 +29,16 @@ class LayoutGroup : public Component, public ILayoutElement, public ILayoutContr
   float minSize(int axis) const override { return totalMin_[axis]; }
   float preferredSize(int axis) const override { return totalPreferred_[axis]; }
   float flexibleSize(int axis) const override { return totalFlexible_[axis]; }
+  std::uint64_t layoutInputs() const override {
+    LayoutDigest d;
+    d.Add(padding.left, padding.right, padding.top, padding.bottom, childAlignment);
+    AddLayoutInputs(d);
+    return d.value();
+  }
 
  protected:
+  /// Adds the fields of the kind of group.
+  virtual void AddLayoutInputs(LayoutDigest& d) const {}
   RectTransform* rectTransform() const;
   /// Collects the children to place (at the start of the horizontal pass).
   void CollectChildren();

@@ -76,6 +76,9 @@ class RectTransform : public Transform {
   /// Syncs the chain of RectTransforms from the root down to this one (exact world placement now).
   void SyncChain();
 
+  /// Grows whenever any rectangle's anchors, pivot or size change. Main thread only.
+  static std::uint64_t shapeVersion() { return rectVersion_; }
+
   void CopyPlacementFrom(const Transform& other) override;
   RectTransform* AsRectTransform() override { return this; }
   const RectTransform* AsRectTransform() const override { return this; }

@@ -40,6 +40,9 @@ class Text : public Graphic, public ILayoutElement {
   float minSize(int axis) const override { return 0; }
   float preferredSize(int axis) const override;
   float flexibleSize(int axis) const override { return -1; }
+  std::uint64_t layoutInputs() const override {
+    return LayoutDigest().Add(text, fontSize, fontStyle, richText, wrap, lineSpacing, bestFit, minFontSize, maxFontSize).value();
+  }
 
   static void Describe(FieldSet<Text>& f);
 

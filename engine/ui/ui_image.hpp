@@ -42,6 +42,9 @@ class UiImage : public Graphic, public ILayoutElement {
   // Layout: the sprite's size in pixels is the preferred size.
   float minSize(int axis) const override { return 0; }
   float preferredSize(int axis) const override;
+  std::uint64_t layoutInputs() const override {
+    return LayoutDigest().Add(preferredSize(0), preferredSize(1)).value();
+  }
   float flexibleSize(int axis) const override { return -1; }
 
   static void Describe(FieldSet<UiImage>& f);

@@ -6,7 +6,7 @@ namespace tl {
 
 void UiRenderSystem::DrawCanvases(Renderer& renderer) {
   for (Canvas* canvas : Canvas::RootCanvases()) {
-    canvas->Layout();
+    canvas->LayoutIfChanged();
     canvas->Draw(renderer);
   }
 }

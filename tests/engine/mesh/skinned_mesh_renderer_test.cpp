@@ -100,6 +100,32 @@ TEST_F(MeshDrawing, CrossingSurfacesShowWhicheverIsNearerAtEachPoint) {
   EXPECT_NEAR(At(15, 0)[0], Byte(0.2f * 0.75f), 2);   // right: the flat one is nearer
 }
 
+TEST_F(MeshDrawing, TheLightInUseFollowsLightsTurnedOffAddedAndDestroyed) {
+  AddTriangle({0, 0, 0}, {20, 0, 0}, {0, 20, 0}, 0.2f);
+  const Color albedo{0.2f, 1, 1, 1};
+  const glm::vec3 towardCamera{0, 0, -1};
+  EXPECT_EQ(At(3, 3)[0], Byte(0.2f * 0.75f));
+
+  light->SetEnabled(false);
+  Redraw();
+  EXPECT_EQ(At(3, 3)[0], Byte(Lighting::Default().Shade(albedo, towardCamera).r));
+
+  DirectionalLight* second = CreateGameObject("Second light")->AddComponent<DirectionalLight>();
+  second->intensity = 0.25f;
+  second->ambient = {0.25f, 0.25f, 0.25f, 1.f};
+  Redraw();
+  EXPECT_EQ(At(3, 3)[0], Byte(0.2f * 0.5f));
+
+  light->SetEnabled(true);  // the first light in the scenes leads again
+  Redraw();
+  EXPECT_EQ(At(3, 3)[0], Byte(0.2f * 0.75f));
+
+  Destroy(light->gameObject());
+  engine.Tick();
+  Redraw();
+  EXPECT_EQ(At(3, 3)[0], Byte(0.2f * 0.5f));
+}
+
 TEST_F(MeshDrawing, LightsFacesByTheirAngleToTheLight) {
   struct Case {
     const char* name;

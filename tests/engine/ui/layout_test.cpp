@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/ui/aspect_ratio_fitter.hpp"
 #include "engine/ui/content_size_fitter.hpp"
 #include "engine/ui/grid_layout_group.hpp"
 #include "engine/ui/horizontal_layout_group.hpp"
+#include "engine/ui/layout_rebuilder.hpp"
 #include "engine/ui/layout_element.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/ui_image.hpp"
 #include "engine/ui/vertical_layout_group.hpp"
 #include "ui_test_util.hpp"
 
@@ -175,6 +179,112 @@ TEST_F(Layout, AnAspectRatioFitterFitsOrCoversItsParent) {
     Destroy(rt->gameObject());
     Frame();
   }
+}
+
+// Drawing lays out again only when something layout reads changed after the frame's events were
+// handled; each change below is made by a component's Update, between the two, and must show in
+// the very frame that made it, exactly as the next frame (laid out afresh) shows it.
+TEST_F(Layout, ChangesMadeDuringTheFrameShowInTheFrameDrawn) {
+  struct Change : Component {
+    std::function<void()> once;
+    void Update() override {
+      if (once) std::exchange(once, nullptr)();
+    }
+  };
+  auto* group = panel->gameObject()->AddComponent<VerticalLayoutGroup>();
+  group->spacing = 4;
+  group->childForceExpandHeight = false;
+  auto rows = Children(3, {50, 30});
+  std::vector<LayoutElement*> elements;
+  for (RectTransform* row : rows) {
+    row->gameObject()->AddComponent<UiImage>();
+    elements.push_back(row->gameObject()->AddComponent<LayoutElement>());
+    elements.back()->preferredHeight = 30;
+  }
+  auto* text = rows[0]->gameObject()->AddComponent<Text>();
+  text->text = "row";
+  RectTransform* label = MakeRect("Label", RectOf(canvas), {0, 150}, {10, 20});
+  auto* caption = label->gameObject()->AddComponent<Text>();
+  caption->text = "four";
+  label->gameObject()->AddComponent<ContentSizeFitter>()->horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
+  MakeRect("Underline", label, {0, 0}, {0, 0}, {0, 0}, {1, 1})->gameObject()->AddComponent<UiImage>();
+  auto* change = CreateGameObject("Change")->AddComponent<Change>();
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool moves;  // whether the picture differs from the frame before
+  };
+  const std::vector<Case> cases = {
+      {"a label's text", [&] { caption->text = "eleven char"; }, true},
+      {"a label's font size", [&] { text->fontSize = 40, elements[0]->preferredHeight = -1; }, true},
+      {"a row's preferred height", [&] { elements[1]->preferredHeight = 50; }, true},
+      {"the group's spacing", [&] { group->spacing = 12; }, true},
+      {"a row hidden", [&] { rows[1]->gameObject()->SetActive(false); }, true},
+      {"a row shown again", [&] { rows[1]->gameObject()->SetActive(true); }, true},
+      {"the rows' order", [&] { rows[2]->SetSiblingIndex(0); }, true},
+      {"the panel's size", [&] { panel->SetSizeDelta({200, 200}); }, true},
+      {"the canvas's scale", [&] { canvas->scaleFactor = 2; }, true},
+      {"a row moved by hand is put back", [&] { rows[1]->SetAnchoredPosition({40, 40}); }, false},
+      {"a row nudged through its transform is put back",
+       [&] { rows[0]->SetLocalPosition(rows[0]->localPosition() + glm::vec3(25, 0, 0)); }, false},
+  };
+  auto quads = [&] {
+    std::vector<glm::vec2> points;
+    for (const auto& d : renderer.draws) {
+      if (d.kind == "quad" || d.kind == "geometry") points.insert(points.end(), d.points.begin(), d.points.end());
+    }
+    return points;
+  };
+  Frame(2);
+  ASSERT_FALSE(quads().empty());
+  for (const Case& c : cases) {
+    const auto before = quads();
+    change->once = c.change;
+    Frame();
+    const auto drawn = quads();
+    Frame();
+    EXPECT_EQ(drawn, quads()) << c.name;
+    EXPECT_EQ(drawn != before, c.moves) << c.name;
+  }
+}
+
+// What a frame changes only away from the layout (a rectangle moved where no layout places it)
+// leaves the frame laid out once; moving what a layout placed lays it out again for drawing.
+TEST_F(Layout, DrawingLaysOutAgainOnlyWhenTheFrameChangedWhatLayoutUsesOrPlaces) {
+  struct Counter : Component, ILayoutController {
+    int passes = 0;  // one per axis of each layout
+    void SetLayout(int) override { ++passes; }
+  };
+  struct Mover : Component {
+    RectTransform* what = nullptr;
+    void Update() override {
+      if (what) what->SetAnchoredPosition(what->anchoredPosition() + glm::vec2(1, 0));
+    }
+  };
+  auto* counter = panel->gameObject()->AddComponent<Counter>();
+  panel->gameObject()->AddComponent<VerticalLayoutGroup>();
+  auto rows = Children(2, {50, 30});
+  RectTransform* crab = MakeRect("Crab", RectOf(canvas), {100, 100}, {20, 20});
+  auto* mover = CreateGameObject("Mover")->AddComponent<Mover>();
+  const struct {
+    const char* name;
+    RectTransform* moved;
+    int layouts;
+  } cases[] = {{"nothing moves", nullptr, 1}, {"a free rectangle moves", crab, 1}, {"a row moves", rows[0], 2}};
+  for (const auto& c : cases) {
+    mover->what = c.moved;
+    Frame(2);
+    counter->passes = 0;
+    Frame();
+    EXPECT_EQ(counter->passes, 2 * c.layouts) << c.name;
+  }
+
+  // A rebuild of a tree with nothing to lay out still holds when nothing changed.
+  LayoutRebuilder::Parts parts;
+  LayoutRebuilder::Rebuild(*crab, &parts);
+  EXPECT_EQ(parts.DigestNow(), parts.digest);
+  EXPECT_TRUE(parts.DrivenStayed());
 }
 
 }  // namespace
