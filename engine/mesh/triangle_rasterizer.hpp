@@ -21,7 +21,7 @@ class TriangleRasterizer {
   static constexpr int kSupersample = 2;  // samples per screen pixel along each axis
   static constexpr int kMaxSide = 4096;   // screen px: larger areas are cut to this
   static constexpr int kBandRows = 32;    // sample rows drawn together by one thread in `DrawAll`
-  static constexpr int kMaxThreads = 4;   // threads that draw bands side by side, the caller's included
+  static constexpr int kMaxThreads = 8;   // threads that draw bands side by side, the caller's included
 
   /// One triangle as `Draw` takes it.
   struct Triangle {
