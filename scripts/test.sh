@@ -8,11 +8,17 @@ scripts/install-deps.sh runtime test
 
 build=build/test
 jobs=${TL_JOBS:-$(nproc)}
+# A sanitized test program's link can take a couple of GB; as many links at once as there are cores
+# had the kernel kill the linker on a machine with 23 GB. The build runs at most one job per 2.5 GB.
+mem_kb=$(awk '/^MemTotal:/ {print $2}' /proc/meminfo)
+build_jobs=$(( mem_kb / 2621440 ))
+if (( build_jobs < 1 )); then build_jobs=1; fi
+if (( build_jobs > jobs )); then build_jobs=$jobs; fi
 # Line tables only (backtraces keep file and line) and packed relocations: each sanitized test
 # program is over a quarter smaller on disk, and the tree links faster.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,pack-relative-relocs -DTL_SANITIZE=ON -DTL_BUILD_TESTS=ON -DTL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$build_jobs"
 
 # shellcheck source=scripts/pg-throwaway.sh
 source scripts/pg-throwaway.sh
