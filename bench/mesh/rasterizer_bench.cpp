@@ -46,7 +46,7 @@ std::vector<tl::TriangleRasterizer::Triangle> Body() {
   return out;
 }
 
-// Bands side by side as the game draws (`threads` 0), or every triangle in turn on this thread
+// Bands side by side as the game draws (`one_thread` 0), or every triangle in turn on this thread
 // alone (1), which on a busy machine shows the drawing's own cost without the helpers' waits.
 void Picture(benchmark::State& state) {
   const bool oneThread = state.range(0) != 0;

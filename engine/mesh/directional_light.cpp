@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/live_scan.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/prefab/component_registry.hpp"
 
@@ -28,21 +29,9 @@ DirectionalLight* FindMainLight(Engine& engine) {
 DirectionalLight* DirectionalLight::main() {
   Engine* engine = Engine::TryCurrent();
   if (!engine) return nullptr;
-  // Every mesh renderer asks each frame; the answer can only change when some component starts or
-  // stops being live or an object moves in the hierarchy, so the scan runs only then.
-  static struct {
-    const Engine* engine = nullptr;
-    std::uint64_t live = 0, hierarchy = 0;
-    DirectionalLight* light = nullptr;
-  } kept;
-  if (kept.engine != engine || kept.live != Component::liveVersion() ||
-      kept.hierarchy != Transform::hierarchyVersion()) {
-    kept.light = FindMainLight(*engine);
-    kept.engine = engine;
-    kept.live = Component::liveVersion();
-    kept.hierarchy = Transform::hierarchyVersion();
-  }
-  return kept.light;
+  // Every mesh renderer asks each frame.
+  static LiveScan<DirectionalLight*> kept;
+  return kept.Get(*engine, FindMainLight);
 }
 
 Lighting Lighting::Default() {

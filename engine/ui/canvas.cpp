@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/live_scan.hpp"
 #include "engine/ui/canvas_group.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/graphic.hpp"
@@ -154,30 +155,21 @@ GameObject* Canvas::Raycast(glm::vec2 screen) {
 std::vector<Canvas*> Canvas::RootCanvases() {
   Engine* engine = Engine::TryCurrent();
   if (!engine) return {};
-  // Asked several times a frame (events, raycasts, drawing); which canvases are live roots changes
-  // only when a component goes live or stops, or an object moves in the hierarchy.
-  static struct {
-    const Engine* engine = nullptr;
-    std::uint64_t live = 0, hierarchy = 0;
+  // Asked several times a frame (events, raycasts, drawing).
+  static LiveScan<std::vector<Canvas*>> kept;
+  std::vector<Canvas*> out = kept.Get(*engine, [](Engine& e) {
     std::vector<Canvas*> roots;
-  } kept;
-  if (kept.engine != engine || kept.live != Component::liveVersion() ||
-      kept.hierarchy != Transform::hierarchyVersion()) {
-    kept.roots.clear();
-    for (Scene* scene : engine->scenes().AllScenes()) {
+    for (Scene* scene : e.scenes().AllScenes()) {
       for (GameObject* go : scene->AllObjects()) {
         if (!go->activeInHierarchy() || go->IsDestroying()) continue;
         for (Canvas* c : go->GetComponents<Canvas>()) {
-          if (c->isActiveAndEnabled() && c->isRootCanvas()) kept.roots.push_back(c);
+          if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
         }
       }
     }
-    kept.engine = engine;
-    kept.live = Component::liveVersion();
-    kept.hierarchy = Transform::hierarchyVersion();
-  }
+    return roots;
+  });
   // The sorting order is a plain field that may change at any time.
-  std::vector<Canvas*> out = kept.roots;
   std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return out;
 }
