@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -86,16 +87,26 @@ inline std::string GuestToMainMenu(const std::string& nickname, bool withTutoria
          GuestFromLoginScreen(nickname, withTutorial);
 }
 
-/// The server arguments for the tree's rules with the XP levels `xpLevels` (the XP each level takes),
-/// written to test-output/e2e/<name>.json.
-inline std::vector<std::string> RulesWithXpLevels(const std::string& name, const nlohmann::json& xpLevels) {
+/// The server arguments for the tree's rules as `change` edits them, written to
+/// test-output/e2e/<name>-<test name>.json. The tests of one fixture run side by side as processes
+/// of their own, so each writes its own file: one test rewriting a shared file while another's
+/// server read it handed that server half a document.
+inline std::vector<std::string> RulesChangedBy(const std::string& name,
+                                               const std::function<void(nlohmann::json&)>& change) {
   const std::filesystem::path dir = std::filesystem::path(TL_BINARY_DIR) / "test-output" / "e2e";
   std::filesystem::create_directories(dir);
   nlohmann::json rules = ReadJson(std::filesystem::path(TL_SOURCE_DIR) / "server/config/rules.json");
-  rules["xp_levels"] = xpLevels;
-  const std::filesystem::path path = dir / (name + ".json");
+  change(rules);
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string testName = test != nullptr ? std::string("-") + test->name() : std::string();
+  const std::filesystem::path path = dir / (name + testName + ".json");
   std::ofstream(path) << rules.dump(2);
   return {"--rules", path.string()};
+}
+
+/// The server arguments for the tree's rules with the XP levels `xpLevels` (the XP each level takes).
+inline std::vector<std::string> RulesWithXpLevels(const std::string& name, const nlohmann::json& xpLevels) {
+  return RulesChangedBy(name, [&](nlohmann::json& rules) { rules["xp_levels"] = xpLevels; });
 }
 
 /// The server arguments that hand out the build's baked content, the profile pictures among it.

@@ -127,16 +127,11 @@ TEST_F(EconomyEndToEnd, AWatchedAdPaysForTheFreeCoinsAndTheBalanceShowsThem) {
   }
 }
 
-/// The server's arguments for the shipped rules as `change` edits them, written to a file of
-/// the test's own and handed over with --rules.
+/// The server's arguments for the shipped rules as `change` edits them, with the baked content.
 std::vector<std::string> ServerWithRules(const std::string& name, const std::function<void(nlohmann::json&)>& change) {
-  std::ifstream in(fs::path(TL_SOURCE_DIR) / "server/config/rules.json");
-  nlohmann::json rules = nlohmann::json::parse(in);
-  change(rules);
-  const fs::path path = fs::path(TL_BINARY_DIR) / "test-output" / "e2e" / (name + "_rules.json");
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << rules.dump(1);
-  return {"--content", kContent.string(), "--rules", path.string()};
+  std::vector<std::string> args = e2e::RulesChangedBy(name, change);
+  args.insert(args.begin(), {"--content", kContent.string()});
+  return args;
 }
 
 /// The daily distance mission shortened to 10 m, so that one run without a player finishes it.
