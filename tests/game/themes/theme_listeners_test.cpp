@@ -300,4 +300,37 @@ TEST_F(ThemeListenersTest, AClonedScreenWideChainKeepsTheViewCoveredOnBothSurfSi
   }
 }
 
+// The run's scene loads beside the lobby, whose camera is still on while the run's objects start
+// and is the first main camera found: the chain is laid out for the run's own, wider view.
+TEST_F(ThemeListenersTest, AChainInASceneLoadedBesideAnotherCoversItsOwnScenesView) {
+  ThemeSprites::InstallLoader([](const std::string&, ThemeSprites::Loaded done) {
+    tl::Sprite s = TileSprite();
+    s.rect = {0, 0, 1600, 200};  // 16 units
+    s.textureSize = {1600, 200};
+    done(s);
+  });
+  engine.scenes().RegisterScene("run", 2, [](tl::Scene&) {});
+  tl::Scene* run = engine.scenes().LoadScene("run", tl::LoadSceneMode::Additive);
+  ASSERT_TRUE(run);
+  engine.scenes().SetActiveScene(run);
+  tl::GameObject* camObject = tl::CreateGameObject("RunCamera");
+  camObject->SetTag("MainCamera");
+  camObject->transform()->SetPosition({0.f, 0.f, -10.f});
+  tl::Camera* runCam = camObject->AddComponent<tl::Camera>();
+  runCam->orthographicSize = 9.f;  // 16 units each side of the middle, twice the other scene's
+  ASSERT_EQ(tl::Camera::main(), cam) << "the other scene's camera is the one found first";
+  ThemeChangeSpriteListener* l = Backdrop(1, true, BoundToCameraType::BindToScreen);
+  l->SpeedRatioTemp = 0.5f;
+  for (int frame = 0; frame < 300; ++frame) {
+    Scroll(12.f, 1);
+    float left = 1e9f, right = -1e9f;
+    for (auto& r : l->spriteRenderers) {
+      left = std::min(left, r->WorldBounds()->min.x);
+      right = std::max(right, r->WorldBounds()->max.x);
+    }
+    ASSERT_LE(left, -15.99f) << "frame " << frame;
+    ASSERT_GE(right, 15.99f) << "frame " << frame;
+  }
+}
+
 }  // namespace
