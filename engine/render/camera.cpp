@@ -22,36 +22,19 @@ void Camera::Describe(FieldSet<Camera>& f) {
       .Field("cullingMask", &Camera::cullingMask);
 }
 
-namespace {
-
-// The lowest-depth enabled camera tagged "MainCamera" in `scene`, or `best` where that is lower.
-Camera* MainCameraIn(Scene& scene, Camera* best) {
-  for (GameObject* go : scene.AllObjects()) {
-    if (!go->activeInHierarchy() || !go->CompareTag("MainCamera")) continue;
-    for (Camera* c : go->GetComponents<Camera>()) {
-      if (c->isActiveAndEnabled() && (!best || c->depth < best->depth)) best = c;
-    }
-  }
-  return best;
-}
-
-}  // namespace
-
 Camera* Camera::main() {
   Engine* engine = Engine::TryCurrent();
   if (!engine) return nullptr;
   Camera* best = nullptr;
-  for (Scene* scene : engine->scenes().AllScenes()) best = MainCameraIn(*scene, best);
-  return best;
-}
-
-Camera* Camera::MainOf(const Scene* scene) {
-  Engine* engine = Engine::TryCurrent();
-  if (!engine || !scene) return nullptr;
-  for (Scene* loaded : engine->scenes().AllScenes()) {
-    if (loaded == scene) return MainCameraIn(*loaded, nullptr);
+  for (Scene* scene : engine->scenes().AllScenes()) {
+    for (GameObject* go : scene->AllObjects()) {
+      if (!go->activeInHierarchy() || !go->CompareTag("MainCamera")) continue;
+      for (Camera* c : go->GetComponents<Camera>()) {
+        if (c->isActiveAndEnabled() && (!best || c->depth < best->depth)) best = c;
+      }
+    }
   }
-  return nullptr;
+  return best;
 }
 
 glm::ivec2 Camera::screenSize() const {

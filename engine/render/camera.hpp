@@ -13,7 +13,6 @@ namespace tl {
 
 template <class T>
 class FieldSet;
-class Scene;
 
 enum class CameraClearFlags {
   SolidColor,  // fills its viewport with the background colour first
@@ -39,9 +38,6 @@ class Camera : public Component {
 
   /// The enabled camera tagged "MainCamera" in the loaded scenes (lowest depth first), or null.
   static Camera* main();
-  /// The same, among the cameras of `scene` only: what a scene loaded beside another one draws
-  /// through, while the other's camera is still on.
-  static Camera* MainOf(const Scene* scene);
 
   /// The size of the output it draws to: the running render system's renderer, else the default.
   glm::ivec2 screenSize() const;

@@ -28,10 +28,7 @@ bool BaseThemeMoveListener::VolcanoHolds() const {
 }
 
 void BaseThemeMoveListener::SetUpMover() {
-  // The run's scene loads beside the lobby, whose camera is still on while the run's objects start:
-  // the tiles are measured against the camera of their own scene.
-  cam_ = tl::Camera::MainOf(gameObject()->scene());
-  if (!cam_) cam_ = tl::Camera::main();
+  cam_ = tl::Camera::main();
   glm::ivec2 screen = tl::Camera::kDefaultScreenSize;
   if (tl::Camera* cam = cam_.Get()) {
     minEdge = cam->rect.x;

@@ -92,26 +92,6 @@ TEST_F(CameraTest, MainIsTheEnabledTaggedCameraOfLowestDepth) {
   EXPECT_EQ(Camera::main(), far);
 }
 
-// A scene loaded beside another (the run beside the lobby) starts while the other's camera is
-// still on: its own camera is found by asking for the scene's.
-TEST_F(CameraTest, MainOfASceneIsItsOwnCameraWhileAnotherScenesIsOn) {
-  Camera* lobby = MakeCamera("LobbyCamera", {});
-  lobby->gameObject()->SetTag("MainCamera");
-  Camera* game = nullptr;
-  engine.scenes().RegisterScene("Game", 1, [&](Scene&) {
-    game = MakeCamera("GameCamera", {});
-    game->gameObject()->SetTag("MainCamera");
-  });
-  Scene* gameScene = engine.scenes().LoadScene("Game", LoadSceneMode::Additive);
-  ASSERT_TRUE(gameScene && game);
-  EXPECT_EQ(Camera::main(), lobby) << "the first loaded scene's camera, at equal depth";
-  EXPECT_EQ(Camera::MainOf(gameScene), game);
-  EXPECT_EQ(Camera::MainOf(engine.scenes().GetSceneByName("Lobby")), lobby);
-  game->SetEnabled(false);
-  EXPECT_EQ(Camera::MainOf(gameScene), nullptr) << "no camera of its own on: the caller falls back";
-  EXPECT_EQ(Camera::MainOf(nullptr), nullptr);
-}
-
 TEST(CameraWithoutRenderer, UsesTheDefaultScreenSize) {
   Engine engine;
   engine.scenes().RegisterScene("Lobby", 0, nullptr);

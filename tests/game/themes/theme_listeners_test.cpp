@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <utility>
 
 #include "engine/render/camera.hpp"
 #include "engine/render/sprite_renderer.hpp"
@@ -272,66 +271,32 @@ TEST_F(ThemeListenersTest, APropOutOfViewComesBackAheadAndNotDuringTheVolcano) {
 
 namespace {
 
-/// Tiles 16 units wide from the theme's loader, and the x extent of a chain of them.
-class WideTileTest : public ThemeListenersTest {
- protected:
-  WideTileTest() {
-    ThemeSprites::InstallLoader([](const std::string&, ThemeSprites::Loaded done) {
-      tl::Sprite s = TileSprite();
-      s.rect = {0, 0, 1600, 200};
-      s.textureSize = {1600, 200};
-      done(s);
-    });
-  }
-  static std::pair<float, float> Extent(ThemeChangeSpriteListener* l) {
-    float left = 1e9f, right = -1e9f;
-    for (auto& r : l->spriteRenderers) {
-      left = std::min(left, r->WorldBounds()->min.x);
-      right = std::max(right, r->WorldBounds()->max.x);
-    }
-    return {left, right};
-  }
-};
-
-TEST_F(WideTileTest, AClonedScreenWideChainKeepsTheViewCoveredOnBothSurfSides) {
+TEST_F(ThemeListenersTest, AClonedScreenWideChainKeepsTheViewCoveredOnBothSurfSides) {
+  ThemeSprites::InstallLoader([](const std::string&, ThemeSprites::Loaded done) {
+    tl::Sprite s = TileSprite();
+    s.rect = {0, 0, 1600, 200};  // 16 units: wider than the 16-unit view
+    s.textureSize = {1600, 200};
+    done(s);
+  });
   for (int direction : {1, -1}) {
     hub->playerDirection = direction;
     cam->orthographicSize = 1.5f;  // zoomed in while the tiles are placed, as in the run's intro
     ThemeChangeSpriteListener* l = Backdrop(1, true, BoundToCameraType::BindToScreen);
     l->SpeedRatioTemp = 0.5f;
     Scroll(12.f, 2);
-    cam->orthographicSize = 4.5f;  // the 16-unit tiles are now as wide as the view
+    cam->orthographicSize = 4.5f;
     for (int frame = 0; frame < 900; ++frame) {
       Scroll(12.f, 1);
-      const auto [left, right] = Extent(l);
+      float left = 1e9f, right = -1e9f;
+      for (auto& r : l->spriteRenderers) {
+        left = std::min(left, r->WorldBounds()->min.x);
+        right = std::max(right, r->WorldBounds()->max.x);
+      }
       ASSERT_LE(left, -7.99f) << "direction " << direction << ", frame " << frame;
       ASSERT_GE(right, 7.99f) << "direction " << direction << ", frame " << frame;
     }
     tl::Destroy(l->gameObject());
     Frames(1);
-  }
-}
-
-// The run's scene loads beside the lobby, whose camera is still on while the run's objects start
-// and is the first main camera found: the chain is laid out for the run's own, wider view.
-TEST_F(WideTileTest, AChainInASceneLoadedBesideAnotherCoversItsOwnScenesView) {
-  engine.scenes().RegisterScene("run", 2, [](tl::Scene&) {});
-  tl::Scene* run = engine.scenes().LoadScene("run", tl::LoadSceneMode::Additive);
-  ASSERT_TRUE(run);
-  engine.scenes().SetActiveScene(run);
-  tl::GameObject* camObject = tl::CreateGameObject("RunCamera");
-  camObject->SetTag("MainCamera");
-  camObject->transform()->SetPosition({0.f, 0.f, -10.f});
-  tl::Camera* runCam = camObject->AddComponent<tl::Camera>();
-  runCam->orthographicSize = 9.f;  // 16 units each side of the middle, twice the other scene's
-  ASSERT_EQ(tl::Camera::main(), cam) << "the other scene's camera is the one found first";
-  ThemeChangeSpriteListener* l = Backdrop(1, true, BoundToCameraType::BindToScreen);
-  l->SpeedRatioTemp = 0.5f;
-  for (int frame = 0; frame < 300; ++frame) {
-    Scroll(12.f, 1);
-    const auto [left, right] = Extent(l);
-    ASSERT_LE(left, -15.99f) << "frame " << frame;
-    ASSERT_GE(right, 15.99f) << "frame " << frame;
   }
 }
 
