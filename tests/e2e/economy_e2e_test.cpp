@@ -129,8 +129,9 @@ TEST_F(EconomyEndToEnd, AWatchedAdPaysForTheFreeCoinsAndTheBalanceShowsThem) {
 
 /// The server's arguments for the shipped rules as `change` edits them, with the baked content.
 std::vector<std::string> ServerWithRules(const std::string& name, const std::function<void(nlohmann::json&)>& change) {
-  std::vector<std::string> args = e2e::RulesChangedBy(name, change);
-  args.insert(args.begin(), {"--content", kContent.string()});
+  std::vector<std::string> args = e2e::ServeBakedContent();
+  const std::vector<std::string> rules = e2e::RulesChangedBy(name, change);
+  args.insert(args.end(), rules.begin(), rules.end());
   return args;
 }
 
